@@ -1,0 +1,328 @@
+// Pattern templates, classification passes and the line table builders.
+//
+// The classifier: 23 passes run in a fixed order, each sliding a window of its
+// width over the stretch from position 0 upwards. A window matches when its
+// stones equal a template of the pass and none of its positions holds a stone
+// that an earlier match claimed. A match records its key cells and its kind,
+// then claims its stones, so no two matches share a stone. Leaving aside the
+// exact-five passes, the order runs from the strongest pattern to the weakest
+// (five, open four, fours, live threes, closed threes, twos, single stones)
+// and within one strength from the widest window to the narrowest; the order
+// is what makes the classification.
+#include "patterns/line_patterns.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t NO_KIND = 0xFFFF;
+
+// One template as it is read: the window, its kind, the stones a match claims
+// (nullptr: all of them) and the key positions inside the window.
+struct TemplateText {
+    const char* stones;
+    uint16_t kind;
+    const char* consumed;
+    uint8_t key_count;
+    uint8_t keys[4];
+};
+
+// Rows 61..68 leave unclaimed the stones that only show that a further stone
+// would make six; rows 69..72 are fours whose only completion makes six, which
+// claim their stones and record nothing.
+constexpr TemplateText kTemplateText[TEMPLATE_COUNT] = {
+    {"XXXXXX", OVERLINE, nullptr, 0, {}},                 // 0
+    {"XXXXX", FIVE, nullptr, 0, {}},                      // 1
+    {".XXXX.", OPEN_FOUR, nullptr, 0, {}},                // 2
+    {"XXX.X.XXX", FOUR, nullptr, 2, {3, 5}},              // 3
+    {"XX.XX.XX", FOUR, nullptr, 2, {2, 5}},               // 4
+    {"X.XXX.X", FOUR, nullptr, 2, {1, 5}},                // 5
+    {"XXXX.", FOUR, nullptr, 1, {4}},                     // 6
+    {"XXX.X", FOUR, nullptr, 1, {3}},                     // 7
+    {"XX.XX", FOUR, nullptr, 1, {2}},                     // 8
+    {"X.XXX", FOUR, nullptr, 1, {1}},                     // 9
+    {".XXXX", FOUR, nullptr, 1, {0}},                     // 10
+    {"..XXX..", OPEN_THREE_WIDE, nullptr, 2, {1, 5}},     // 11
+    {".XXX..", OPEN_THREE_NARROW, nullptr, 3, {0, 4, 5}}, // 12
+    {".XX.X.", OPEN_THREE_NARROW, nullptr, 3, {0, 3, 5}}, // 13
+    {".X.XX.", OPEN_THREE_NARROW, nullptr, 3, {0, 2, 5}}, // 14
+    {"..XXX.", OPEN_THREE_NARROW, nullptr, 3, {0, 1, 5}}, // 15
+    {"XXX..", CLOSED_THREE, nullptr, 2, {3, 4}},          // 16
+    {"XX.X.", CLOSED_THREE, nullptr, 2, {2, 4}},          // 17
+    {"X.XX.", CLOSED_THREE, nullptr, 2, {1, 4}},          // 18
+    {".XXX.", CLOSED_THREE, nullptr, 2, {0, 4}},          // 19
+    {"XX..X", CLOSED_THREE, nullptr, 2, {2, 3}},          // 20
+    {"X.X.X", CLOSED_THREE, nullptr, 2, {1, 3}},          // 21
+    {".XX.X", CLOSED_THREE, nullptr, 2, {0, 3}},          // 22
+    {"X..XX", CLOSED_THREE, nullptr, 2, {1, 2}},          // 23
+    {".X.XX", CLOSED_THREE, nullptr, 2, {0, 2}},          // 24
+    {"..XXX", CLOSED_THREE, nullptr, 2, {0, 1}},          // 25
+    {"...XX...", OPEN_TWO_WIDE, nullptr, 4, {1, 2, 5, 6}},// 26
+    {"..XX...", OPEN_TWO_WIDE, nullptr, 3, {1, 4, 5}},    // 27
+    {"..X.X..", OPEN_TWO_WIDE, nullptr, 3, {1, 3, 5}},    // 28
+    {"...XX..", OPEN_TWO_WIDE, nullptr, 3, {1, 2, 5}},    // 29
+    {".XX...", OPEN_TWO_NARROW, nullptr, 2, {3, 4}},      // 30
+    {".X.X..", OPEN_TWO_NARROW, nullptr, 2, {2, 4}},      // 31
+    {"..XX..", OPEN_TWO_NARROW, nullptr, 2, {1, 4}},      // 32
+    {".X..X.", OPEN_TWO_NARROW, nullptr, 2, {2, 3}},      // 33
+    {"..X.X.", OPEN_TWO_NARROW, nullptr, 2, {1, 3}},      // 34
+    {"...XX.", OPEN_TWO_NARROW, nullptr, 2, {1, 2}},      // 35
+    {"XX...", CLOSED_TWO, nullptr, 0, {}},                // 36
+    {"X.X..", CLOSED_TWO, nullptr, 0, {}},                // 37
+    {".XX..", CLOSED_TWO, nullptr, 0, {}},                // 38
+    {"X..X.", CLOSED_TWO, nullptr, 0, {}},                // 39
+    {".X.X.", CLOSED_TWO, nullptr, 0, {}},                // 40
+    {"..XX.", CLOSED_TWO, nullptr, 0, {}},                // 41
+    {"X...X", CLOSED_TWO, nullptr, 0, {}},                // 42
+    {".X..X", CLOSED_TWO, nullptr, 0, {}},                // 43
+    {"..X.X", CLOSED_TWO, nullptr, 0, {}},                // 44
+    {"...XX", CLOSED_TWO, nullptr, 0, {}},                // 45
+    {"....X....", OPEN_ONE_WIDE, nullptr, 0, {}},         // 46
+    {"...X....", OPEN_ONE_WIDE, nullptr, 0, {}},          // 47
+    {"....X...", OPEN_ONE_WIDE, nullptr, 0, {}},          // 48
+    {"..X....", OPEN_ONE_WIDE, nullptr, 0, {}},           // 49
+    {"...X...", OPEN_ONE_WIDE, nullptr, 0, {}},           // 50
+    {"....X..", OPEN_ONE_WIDE, nullptr, 0, {}},           // 51
+    {".X....", OPEN_ONE_NARROW, nullptr, 0, {}},          // 52
+    {"..X...", OPEN_ONE_NARROW, nullptr, 0, {}},          // 53
+    {"...X..", OPEN_ONE_NARROW, nullptr, 0, {}},          // 54
+    {"....X.", OPEN_ONE_NARROW, nullptr, 0, {}},          // 55
+    {"X....", CLOSED_ONE, nullptr, 0, {}},                // 56
+    {".X...", CLOSED_ONE, nullptr, 0, {}},                // 57
+    {"..X..", CLOSED_ONE, nullptr, 0, {}},                // 58
+    {"...X.", CLOSED_ONE, nullptr, 0, {}},                // 59
+    {"....X", CLOSED_ONE, nullptr, 0, {}},                // 60
+    {"X.XXXX.", FOUR, "..XXXX.", 1, {6}},                 // 61
+    {".XXXX.X", FOUR, ".XXXX..", 1, {0}},                 // 62
+    {"XX.XXX..", CLOSED_THREE, "...XXX..", 2, {6, 7}},    // 63
+    {"..XXX.XX", CLOSED_THREE, "..XXX...", 2, {0, 1}},    // 64
+    {"X.XX.X.", CLOSED_THREE, "..XX.X.", 2, {4, 6}},      // 65
+    {"X.X.XX.", CLOSED_THREE, "..X.XX.", 2, {3, 6}},      // 66
+    {".XX.X.X", CLOSED_THREE, ".XX.X..", 2, {0, 3}},      // 67
+    {".X.XX.X", CLOSED_THREE, ".X.XX..", 2, {0, 2}},      // 68
+    {"XXXX.X", NO_KIND, nullptr, 0, {}},                  // 69
+    {"XXX.XX", NO_KIND, nullptr, 0, {}},                  // 70
+    {"XX.XXX", NO_KIND, nullptr, 0, {}},                  // 71
+    {"X.XXXX", NO_KIND, nullptr, 0, {}},                  // 72
+};
+
+constexpr uint8_t textWidth(const char* s) {
+    uint8_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+constexpr uint32_t textBits(const char* s) {
+    uint32_t bits = 0;
+    for (int j = 0; s[j]; ++j)
+        if (s[j] == 'X') bits |= 1u << j;
+    return bits;
+}
+
+struct TemplateTable {
+    PatternTemplate rows[TEMPLATE_COUNT];
+};
+
+constexpr TemplateTable makeTemplates() {
+    TemplateTable t{};
+    for (int r = 0; r < TEMPLATE_COUNT; ++r) {
+        const TemplateText& text = kTemplateText[r];
+        PatternTemplate& row = t.rows[r];
+        row.width = textWidth(text.stones);
+        row.stones = textBits(text.stones);
+        row.kind = text.kind;
+        row.consumed = text.consumed ? textBits(text.consumed) : row.stones;
+        row.key_count = text.key_count;
+        for (int k = 0; k < 4; ++k) row.key_pos[k] = text.keys[k];
+    }
+    return t;
+}
+
+constexpr TemplateTable kTemplates = makeTemplates();
+
+struct Pass {
+    bool exact_only;      // runs only under rules 1 and 4
+    uint8_t width;
+    uint8_t first_row;    // template rows first_row..last_row
+    uint8_t last_row;
+    uint16_t key_kind;
+    uint8_t keys_per_match;
+    uint8_t kind_times;   // how often a match stores its kind (0, 1 or 2)
+};
+
+constexpr uint16_t NO_KEY = 0xFFFF;
+
+constexpr Pass kPasses[PASS_COUNT] = {
+    {true, 6, 0, 0, NO_KEY, 0, 1},                   // 1  overline
+    {false, 5, 1, 1, NO_KEY, 0, 1},                  // 2  five
+    {true, 8, 63, 64, FOUR_CELL, 2, 1},              // 3  three next to a stone that would make six
+    {true, 7, 61, 62, FIVE_CELL, 1, 1},              // 4  four with one end making six
+    {true, 6, 69, 72, NO_KEY, 0, 0},                 // 5  four whose only five is a six
+    {false, 6, 2, 2, NO_KEY, 0, 1},                  // 6  open four
+    {false, 9, 3, 3, FIVE_CELL, 2, 2},               // 7  one-line double fours
+    {false, 8, 4, 4, FIVE_CELL, 2, 2},               // 8
+    {false, 7, 5, 5, FIVE_CELL, 2, 2},               // 9
+    {false, 5, 6, 10, FIVE_CELL, 1, 1},              // 10 fours
+    {true, 7, 65, 68, FOUR_CELL, 2, 1},              // 11 threes that cannot grow towards a stone
+    {false, 7, 11, 11, THREE_DEFENCE_CELL, 2, 1},    // 12 wide open three
+    {false, 6, 12, 15, THREE_DEFENCE_CELL, 3, 1},    // 13 narrow open threes
+    {false, 5, 16, 25, FOUR_CELL, 2, 1},             // 14 closed threes
+    {false, 8, 26, 26, THREE_CELL, 4, 1},            // 15 open twos
+    {false, 7, 27, 29, THREE_CELL, 3, 1},            // 16
+    {false, 6, 30, 35, THREE_CELL, 2, 1},            // 17
+    {false, 5, 36, 45, NO_KEY, 0, 1},                // 18 closed twos
+    {false, 9, 46, 46, NO_KEY, 0, 1},                // 19 single stones
+    {false, 8, 47, 48, NO_KEY, 0, 1},                // 20
+    {false, 7, 49, 51, NO_KEY, 0, 1},                // 21
+    {false, 6, 52, 55, NO_KEY, 0, 1},                // 22
+    {false, 5, 56, 60, NO_KEY, 0, 1},                // 23
+};
+
+// The 23 window tables, one region of window_storage each.
+constexpr int windowStorageSize() {
+    int total = 0;
+    for (const Pass& p : kPasses) total += 1 << p.width;
+    return total;
+}
+static_assert(windowStorageSize() == 3360);
+
+WindowRecord window_storage[windowStorageSize()];
+WindowRecord* window_tables[PASS_COUNT];
+
+// Line table storage: length L starts at entry 2^L - 32.
+constexpr size_t tableOffset(int length) { return (size_t{1} << length) - 32; }
+LineEntry line_storage[tableOffset(21)];
+LineEntry freestyle_storage[tableOffset(16)];
+
+// What each length of each table set holds now: 0 nothing, 1 free-style, 2 exact five.
+uint8_t line_held[21];
+uint8_t freestyle_held[16];
+
+}  // namespace
+
+const PatternTemplate pattern_templates[TEMPLATE_COUNT] = {
+#define ROW(i) kTemplates.rows[i]
+    ROW(0),  ROW(1),  ROW(2),  ROW(3),  ROW(4),  ROW(5),  ROW(6),  ROW(7),  ROW(8),  ROW(9),
+    ROW(10), ROW(11), ROW(12), ROW(13), ROW(14), ROW(15), ROW(16), ROW(17), ROW(18), ROW(19),
+    ROW(20), ROW(21), ROW(22), ROW(23), ROW(24), ROW(25), ROW(26), ROW(27), ROW(28), ROW(29),
+    ROW(30), ROW(31), ROW(32), ROW(33), ROW(34), ROW(35), ROW(36), ROW(37), ROW(38), ROW(39),
+    ROW(40), ROW(41), ROW(42), ROW(43), ROW(44), ROW(45), ROW(46), ROW(47), ROW(48), ROW(49),
+    ROW(50), ROW(51), ROW(52), ROW(53), ROW(54), ROW(55), ROW(56), ROW(57), ROW(58), ROW(59),
+    ROW(60), ROW(61), ROW(62), ROW(63), ROW(64), ROW(65), ROW(66), ROW(67), ROW(68), ROW(69),
+    ROW(70), ROW(71), ROW(72),
+#undef ROW
+};
+
+LineEntry* const line_tables[21] = {
+#define T(L) (L) >= 5 ? line_storage + tableOffset(L) : nullptr
+    T(0),  T(1),  T(2),  T(3),  T(4),  T(5),  T(6),  T(7),  T(8),  T(9),  T(10),
+    T(11), T(12), T(13), T(14), T(15), T(16), T(17), T(18), T(19), T(20),
+#undef T
+};
+
+LineEntry* const freestyle_tables[16] = {
+#define T(L) (L) >= 5 ? freestyle_storage + tableOffset(L) : nullptr
+    T(0), T(1), T(2), T(3), T(4), T(5), T(6), T(7), T(8), T(9), T(10), T(11), T(12), T(13), T(14), T(15),
+#undef T
+};
+
+void buildWindowTables() {
+    std::memset(window_storage, 0, sizeof window_storage);
+    int offset = 0;
+    for (int p = 0; p < PASS_COUNT; ++p) {
+        window_tables[p] = window_storage + offset;
+        offset += 1 << kPasses[p].width;
+        for (int r = kPasses[p].first_row; r <= kPasses[p].last_row; ++r) {
+            const PatternTemplate& t = pattern_templates[r];
+            window_tables[p][t.stones] = {1, t.kind, t.consumed, static_cast<uint16_t>(r)};
+        }
+    }
+}
+
+void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule) {
+    std::memset(&entry, 0xFF, sizeof entry);
+    const bool exact = isExactRule(rule);
+    uint32_t claimed = 0;
+    int nk = 0, np = 0;
+    for (int p = 0; p < PASS_COUNT; ++p) {
+        const Pass& pass = kPasses[p];
+        if (pass.exact_only && !exact) continue;
+        const int w = pass.width;
+        if (length < w) continue;
+        // Every template holds a stone, and a match needs all its stones
+        // unclaimed: once every stone is claimed no later pass can match.
+        const uint32_t free_stones = code & ~claimed;
+        if (free_stones == 0) break;
+        const uint32_t mask = (1u << w) - 1;
+        const WindowRecord* table = window_tables[p];
+        for (int u = 0; u <= length - w; ++u) {
+            const uint32_t window_free = (free_stones >> u) & mask;
+            if (window_free == 0) {
+                // No free stone in this window: jump to the first window that
+                // reaches the next free stone (nothing in between can match).
+                const uint32_t above = free_stones >> u;
+                if (above == 0) break;
+                u += std::countr_zero(above) - w;
+                continue;
+            }
+            const WindowRecord& record = table[(code >> u) & mask];
+            if (!record.present || ((claimed >> u) & mask)) continue;
+            const PatternTemplate& t = pattern_templates[record.template_row];
+            for (int k = 0; k < pass.keys_per_match; ++k) {
+                if (np >= MAX_ENTRY_KEYS) break;
+                entry.keys[np].key_kind = pass.key_kind;
+                entry.keys[np].pos = static_cast<uint16_t>(t.key_pos[k] + u);
+                ++np;
+            }
+            for (int k = 0; k < pass.kind_times && nk < MAX_ENTRY_KINDS; ++k) entry.kinds[nk++] = record.kind;
+            claimed |= record.consumed << u;
+        }
+    }
+}
+
+namespace {
+
+uint8_t heldClass(uint16_t rule) { return isExactRule(rule) ? 2 : 1; }
+
+void classifyRange(LineEntry* const* tables, int length, uint16_t rule) {
+    LineEntry* table = tables[length];
+    const uint32_t codes = 1u << length;
+    for (uint32_t code = 0; code < codes; ++code) classifyLine(table[code], code, length, rule);
+}
+
+}  // namespace
+
+void buildFreestyleTables() {
+    buildWindowTables();
+    for (int length = 15; length >= 5; --length) {
+        classifyRange(freestyle_tables, length, 0);
+        freestyle_held[length] = 1;
+    }
+}
+
+void buildLineTables(uint16_t rule, int max_length) {
+    buildWindowTables();
+    for (int length = max_length < 20 ? max_length : 20; length >= 5; --length) {
+        classifyRange(line_tables, length, rule);
+        line_held[length] = heldClass(rule);
+    }
+}
+
+void ensureFreestyleTables() {
+    buildWindowTables();
+    for (int length = 15; length >= 5; --length) {
+        if (freestyle_held[length] == 1) continue;
+        classifyRange(freestyle_tables, length, 0);
+        freestyle_held[length] = 1;
+    }
+}
+
+void ensureLineTables(uint16_t rule, int max_length) {
+    buildWindowTables();
+    for (int length = max_length < 20 ? max_length : 20; length >= 5; --length) {
+        if (line_held[length] == heldClass(rule)) continue;
+        classifyRange(line_tables, length, rule);
+        line_held[length] = heldClass(rule);
+    }
+}

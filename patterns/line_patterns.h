@@ -1,0 +1,94 @@
+// Line pattern tables: for every arrangement of one colour's stones on a line
+// stretch of 5..20 cells, the patterns it holds and its key cells.
+//
+// A stretch holds empty cells and stones of one colour only and ends at the
+// board edge or at a stone of the other colour; both of its ends count as
+// closed. Its line code has bit i set when position i (from the lowest cell)
+// holds a stone. Patterns are written from position 0: "X" a stone, "." empty,
+// so ".XXXX." is an open four.
+#pragma once
+
+#include "position/types.h"
+
+// The values index the per-colour threat counters; their order is the order
+// of strength and must not change.
+enum PatternKind : uint16_t {
+    OVERLINE = 0,           // six in a row, told apart only under rules 1 and 4
+    FIVE = 1,               // five in a row (longer rows too under free-style)
+    OPEN_FOUR = 2,          // .XXXX.
+    FOUR = 3,               // a four with one five cell
+    OPEN_THREE_WIDE = 4,    // ..XXX..
+    OPEN_THREE_NARROW = 5,  // a live three in six cells
+    CLOSED_THREE = 6,       // three stones in five cells that can only become a four
+    OPEN_TWO_WIDE = 7,
+    OPEN_TWO_NARROW = 8,
+    CLOSED_TWO = 9,
+    OPEN_ONE_WIDE = 10,
+    OPEN_ONE_NARROW = 11,
+    CLOSED_ONE = 12,
+};
+
+// Key-cell kinds. In the cell masks of the threat bookkeeping the bit of a key
+// cell is 32 * (colour - 1) + 4 * kind + direction.
+enum KeyKind : uint16_t {
+    FIVE_CELL = 0,           // a stone of the stretch's colour here makes five
+    THREE_DEFENCE_CELL = 1,  // a stone of the other colour here stops a live three
+    FOUR_CELL = 2,           // a stone here turns a closed three into a four
+    THREE_CELL = 3,          // a stone here turns an open two into a live three
+};
+
+constexpr int MAX_ENTRY_KINDS = 8;
+constexpr int MAX_ENTRY_KEYS = 13;
+
+struct KeyPair {
+    uint16_t key_kind;
+    uint16_t pos;  // position in the stretch
+};
+
+// Kinds in the order found, then {key kind, position} pairs in the order
+// found; each list ends at its first 0xFFFF and every later slot is 0xFFFF.
+struct LineEntry {
+    uint16_t kinds[MAX_ENTRY_KINDS];
+    KeyPair keys[MAX_ENTRY_KEYS];
+};
+static_assert(sizeof(LineEntry) == 34 * sizeof(uint16_t));
+
+struct PatternTemplate {
+    uint8_t width;
+    uint32_t stones;    // bit j = position j of the window holds a stone
+    uint16_t kind;      // PatternKind, or 0xFFFF for "claims stones, records nothing"
+    uint32_t consumed;  // the stones a match claims
+    uint8_t key_count;
+    uint8_t key_pos[4];
+};
+
+constexpr int TEMPLATE_COUNT = 73;
+constexpr int PASS_COUNT = 23;
+extern const PatternTemplate pattern_templates[TEMPLATE_COUNT];
+
+struct WindowRecord {
+    uint8_t present;
+    uint16_t kind;
+    uint32_t consumed;
+    uint16_t template_row;
+};
+
+// Line tables: line_tables[L] has 2^L entries for L = 5..20 (current rule),
+// freestyle_tables[L] 2^L entries for L = 5..15 (always rule 0). Under Renju
+// the second player's stretches are looked up in freestyle_tables.
+extern LineEntry* const line_tables[21];
+extern LineEntry* const freestyle_tables[16];
+
+void buildWindowTables();
+void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule);
+void buildFreestyleTables();
+void buildLineTables(uint16_t rule, int max_length);
+
+// The same tables as the builders above produce, built only where the
+// classification held now differs from the one asked for (a repeated START
+// or an equivalent rule code then costs nothing).
+void ensureFreestyleTables();
+void ensureLineTables(uint16_t rule, int max_length);
+
+// Rule codes 1 (exact five) and 4 (Renju) tell overlines apart.
+inline bool isExactRule(uint16_t rule) { return rule == 1 || rule == 4; }

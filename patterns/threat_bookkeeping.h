@@ -1,0 +1,42 @@
+// Incremental threat bookkeeping: every move updates, with a handful of line
+// table lookups, the per-ply threat counters, the last-move delta, the
+// key-cell masks and the line stretches of both colours.
+//
+// A move at a cell changes only the eight stretches through it (the mover's
+// four and the opponent's four): their old classification is removed and the
+// new one added. The light variant keeps only the counters and the delta; it
+// serves probe moves and last-ply moves, which are taken back before any
+// other move is made.
+//
+// cell_masks[ply][cell] bit 32 * (colour - 1) + 4 * key kind + direction is
+// set when a stretch of that colour in that direction has the empty cell as a
+// key cell of that kind.
+#pragma once
+
+#include "position/position.h"
+
+constexpr int LINE_ADD = 0;
+constexpr int LINE_REMOVE = 1;
+
+// The (colour, key kind) bit group of a cell mask: one bit per direction.
+inline constexpr uint64_t keyBits(Colour colour, int key_kind) {
+    return uint64_t{0xF} << (32 * (colour - 1) + 4 * key_kind);
+}
+
+// True when cell is a key cell of kind key_kind for colour in the current
+// ply's masks (in any direction). Valid after full moves only.
+inline bool isKeyCell(Cell cell, Colour colour, int key_kind) {
+    return (pos.cell_masks[pos.ply][cell] & keyBits(colour, key_kind)) != 0;
+}
+
+void updateThreatsFull(Cell cell, Colour colour);
+void updateThreatsLight(Cell cell, Colour colour);
+void updateLineFull(Cell start, int length, int step, Colour colour, int mode);
+void updateLineLight(Cell start, int length, int step, Colour colour, int mode);
+void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta);
+void splitSpans(Cell cell, Colour colour);
+void restoreSpans(Cell cell, Colour colour);
+
+// Empties a cell that holds a stone of colour (the unmakes' counterpart of
+// the board write in the updates).
+void liftStone(Cell cell, Colour colour);

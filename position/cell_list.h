@@ -1,0 +1,34 @@
+// CellList: an ordered set of cells as a doubly linked list over fixed nodes.
+//
+// Node c (0..399) belongs to cell c; node NO_CELL is the front anchor and node
+// LIST_END the back anchor. Membership is the in_list flag, so insertion and
+// removal are constant time, and the whole list is one flat value that a full
+// make copies with a single block copy.
+#pragma once
+
+#include "position/types.h"
+
+struct CellNode {
+    uint8_t in_list;
+    uint16_t next;
+    uint16_t prev;
+};
+
+struct CellList {
+    CellNode nodes[MAX_CELLS + 2];
+    uint16_t count;
+};
+
+void clear(CellList& list);
+// Appends cell unless it is already listed; returns whether it was appended.
+bool pushBack(CellList& list, Cell cell);
+void pushFront(CellList& list, Cell cell);
+void remove(CellList& list, Cell cell);
+
+inline Cell back(const CellList& list) { return list.nodes[LIST_END].prev; }
+inline Cell front(const CellList& list) { return list.nodes[NO_CELL].next; }
+inline bool contains(const CellList& list, Cell cell) { return list.nodes[cell].in_list != 0; }
+
+// Walk: for (Cell c = front(l); c != LIST_END; c = l.nodes[c].next) ...
+#define FOR_EACH_CELL(c, list) \
+    for (Cell c = front(list); c != LIST_END; c = (list).nodes[c].next)

@@ -1,0 +1,56 @@
+// The one global Position: board, stone count (also the ply index), hash key,
+// stone lists, line stretches and the per-ply slots of the threat bookkeeping.
+//
+// Every search works on this record by making moves and taking them back in
+// strict last-in, first-out order, so taking a move back never restores slot
+// data: the slot below the abandoned one still describes its position.
+#pragma once
+
+#include "position/cell_list.h"
+#include "position/types.h"
+#include "position/zobrist.h"
+
+constexpr int PATTERN_KIND_COUNT = 13;
+
+// A stretch of one board line through a cell, as its lowest and highest cell.
+struct LineSpan {
+    uint16_t lo;
+    uint16_t hi;
+};
+
+struct RootResult {
+    Cell cell;
+    Score score;
+};
+
+struct Position {
+    uint16_t rule;          // 0 free-style, 1 exact five, 4 Renju (others: free-style)
+    uint16_t size;          // 15 or 20; 0 before the first START
+    uint16_t first_colour;  // colour of the game's first stone; Renju binds it
+    uint16_t side_to_move;  // read only by the unmakes
+    uint16_t ply;           // stones on the board, index of the current slot
+    uint64_t hash;          // XOR of ZobristKeys over the stones
+    uint8_t search_aborted;
+    uint16_t board[MAX_CELLS];
+    int8_t last_move_delta[2][PATTERN_KIND_COUNT];
+    // [cell][direction][colour - 1]: the stretch of that colour through the
+    // cell that holds no stone of the other colour.
+    LineSpan line_span[MAX_CELLS][4][2];
+    CellList played;
+    CellList threat_stones[2];
+    RootResult root_results[MAX_CELLS];
+    uint16_t root_result_count;
+    // Stones of each colour per board line, bit i = position i along the line;
+    // the line is named by its lowest cell. This lets the bookkeeping read a
+    // stretch's line code with one shift instead of walking its cells.
+    uint32_t line_stones[2][4][MAX_CELLS];
+    int8_t threat_counters[PLY_SLOTS][2][PATTERN_KIND_COUNT];
+    CellList candidates[PLY_SLOTS];
+    CellList move_list[PLY_SLOTS];
+    uint64_t cell_masks[PLY_SLOTS][MAX_CELLS];
+};
+
+extern Position pos;
+
+// Recomputes the hash from the board (debug checks and tests).
+uint64_t recomputeHash();

@@ -1,0 +1,261 @@
+// The protocol command loop.
+//
+// The manager's input is never trusted: a move off the board or on an
+// occupied cell, a move before START, or a move request on a full board gets
+// an ERROR line and changes nothing; an unknown command gets UNKNOWN; the end
+// of input ends the loop like END.
+#include "protocol/protocol_loop.h"
+
+#include <cstring>
+
+#include "patterns/line_patterns.h"
+#include "position/move_making.h"
+#include "position/position.h"
+#include "protocol/match_settings.h"
+#include "search/decision.h"
+
+namespace {
+
+constexpr const char* ABOUT_LINE = "name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\"";
+
+bool isSeparator(char c) { return c == ' ' || c == ','; }
+
+// Copies the token that starts at index begin: its first character always
+// belongs to it, then up to the next separator or the end.
+void copyToken(const char* line, int length, int begin, char* out) {
+    int n = 0;
+    if (begin < length) {
+        out[n++] = line[begin];
+        for (int i = begin + 1; i < length && !isSeparator(line[i]); ++i) out[n++] = line[i];
+    }
+    out[n] = '\0';
+}
+
+// Reads one line (at most LINE_CHARS characters) and strips its LF and a
+// trailing CR. False at the end of input.
+bool readLine(FILE* in, char* buffer) {
+    if (!std::fgets(buffer, LINE_BUFFER, in)) return false;
+    size_t n = std::strlen(buffer);
+    if (n > 0 && buffer[n - 1] == '\n') buffer[--n] = '\0';
+    if (n > 0 && buffer[n - 1] == '\r') buffer[--n] = '\0';
+    return true;
+}
+
+bool started() { return pos.size == 15 || pos.size == 20; }
+int boardCells() { return pos.size * pos.size; }
+
+// A cell given by the manager: on the board and empty, or NONE16.
+Cell checkedCell(int x, int y) {
+    if (x < 0 || y < 0 || x >= pos.size || y >= pos.size) return NONE16;
+    const Cell cell = static_cast<Cell>(y * pos.size + x);
+    return pos.board[cell] == 0 ? cell : NONE16;
+}
+
+void writeMove(FILE* out, Cell m) { std::fprintf(out, "%d,%d\n", m % pos.size, m / pos.size); }
+
+// Thinks for engine_colour, plays the answer and writes it.
+void answerMove(FILE* out) {
+    const Cell m = chooseMove();
+    makeMove(m, params.engine_colour);
+    writeMove(out, m);
+}
+
+uint32_t timeValue(const char* text) {
+    // A negative value (the manager's time_left once the match time is
+    // spent) means no time at all.
+    const int32_t v = infoValue(text);
+    if (text[0] == '-' || v < 0) return 0;
+    return static_cast<uint32_t>(v);
+}
+
+// A rule change reclassifies the stones already on the board under the new
+// tables: every stone is taken back and made again, in the same order.
+void replayUnderNewTables() {
+    Cell cells[MAX_CELLS];
+    Colour colours[MAX_CELLS];
+    int n = 0;
+    FOR_EACH_CELL(c, pos.played) {
+        cells[n] = c;
+        colours[n++] = pos.board[c];
+    }
+    while (pos.ply > 0) unmakeMove();
+    for (int i = 0; i < n; ++i) makeMove(cells[i], colours[i]);
+}
+
+void changeRule(FILE* out, int32_t r) {
+    if (r == 4 && pos.size != 15) {
+        std::fprintf(out, "ERROR Board size should be 15 * 15 for renju rule\n");
+        return;
+    }
+    if (r == static_cast<int32_t>(pos.rule)) return;
+    pos.rule = static_cast<uint16_t>(r & 0xFFFF);
+    ensureLineTables(pos.rule, pos.size);
+    if (pos.ply > 0) replayUnderNewTables();
+}
+
+void commandInfo(FILE* out, const CommandLine& cmd) {
+    if (std::strcmp(cmd.arg1, "timeout_match") == 0)
+        timeout_match = static_cast<double>(timeValue(cmd.arg2)) * 0.001;
+    else if (std::strcmp(cmd.arg1, "timeout_turn") == 0)
+        timeout_turn = static_cast<double>(timeValue(cmd.arg2)) * 0.001;
+    else if (std::strcmp(cmd.arg1, "time_left") == 0)
+        time_left = static_cast<double>(timeValue(cmd.arg2)) * 0.001;
+    else if (std::strcmp(cmd.arg1, "rule") == 0)
+        changeRule(out, infoValue(cmd.arg2));
+}
+
+void commandTurn(FILE* out, const CommandLine& cmd) {
+    if (!started()) return void(std::fprintf(out, "ERROR no board yet: START first\n"));
+    const Cell cell = checkedCell(smallNumber(cmd.arg1), smallNumber(cmd.arg2));
+    if (cell == NONE16) return void(std::fprintf(out, "ERROR move outside the board or on an occupied cell\n"));
+    if (pos.ply + 1 >= boardCells()) return void(std::fprintf(out, "ERROR board is full\n"));
+    // The opponent has played the game's first stone when the board is empty.
+    if (pos.ply == 0) params.engine_colour = opp(pos.first_colour);
+    makeMove(cell, opp(params.engine_colour));
+    answerMove(out);
+}
+
+void commandBegin(FILE* out) {
+    if (!started()) return void(std::fprintf(out, "ERROR no board yet: START first\n"));
+    if (pos.ply >= boardCells()) return void(std::fprintf(out, "ERROR board is full\n"));
+    params.engine_colour = pos.first_colour;
+    answerMove(out);
+}
+
+// BOARD: stone lines "x,y,colour" until DONE. A block with any stone that is
+// off the board, on an occupied cell or of a colour other than 1 or 2 is
+// refused whole: its stones are taken back and no move is answered.
+// Returns false at the end of input.
+bool commandBoard(FILE* in, FILE* out) {
+    char line[LINE_BUFFER];
+    const uint16_t first_colour_before = pos.first_colour;
+    int placed = 0;
+    bool refused = !started();
+    for (;;) {
+        if (!readLine(in, line)) return false;
+        if (std::strcmp(line, "DONE") == 0) break;
+        if (refused) continue;
+        CommandLine stone;
+        splitCommandLine(line, stone);
+        const Cell cell = checkedCell(smallNumber(stone.word), smallNumber(stone.arg1));
+        const int k = smallNumber(stone.arg2);
+        if (cell == NONE16 || (k != 1 && k != 2)) {
+            refused = true;
+            continue;
+        }
+        makeMove(cell, static_cast<Colour>(k));
+        ++placed;
+        if (pos.ply == 1) pos.first_colour = static_cast<uint16_t>(k);
+    }
+    if (!refused && pos.ply >= boardCells()) refused = true;  // nothing left to answer
+    if (refused) {
+        for (int i = 0; i < placed; ++i) unmakeMove();
+        pos.first_colour = first_colour_before;
+        std::fprintf(out, started() ? "ERROR bad BOARD block: no stone placed\n" : "ERROR no board yet: START first\n");
+        return true;
+    }
+    params.engine_colour = pos.ply % 2 == 0 ? pos.first_colour : opp(pos.first_colour);
+    answerMove(out);
+    return true;
+}
+
+void commandStone(FILE* out, const CommandLine& cmd, Colour colour) {
+    if (!started()) return void(std::fprintf(out, "ERROR no board yet: START first\n"));
+    const Cell cell = checkedCell(smallNumber(cmd.arg1), smallNumber(cmd.arg2));
+    if (cell == NONE16) return void(std::fprintf(out, "ERROR move outside the board or on an occupied cell\n"));
+    makeMove(cell, colour);
+}
+
+}  // namespace
+
+void splitCommandLine(const char* line, CommandLine& out) {
+    const int length = static_cast<int>(std::strlen(line));
+    copyToken(line, length, 0, out.word);
+    int separators = 0;
+    int begin[3] = {length, length, length};  // where argument k begins
+    for (int i = 0; i < length && separators < 2; ++i)
+        if (isSeparator(line[i])) begin[++separators] = i + 1;
+    copyToken(line, length, begin[1], out.arg1);
+    copyToken(line, length, begin[2], out.arg2);
+}
+
+int smallNumber(const char* text) {
+    const size_t n = std::strlen(text);
+    if (n == 1) return text[0] - '0';
+    if (n == 2) return 10 * (text[0] - '0') + (text[1] - '0');
+    return -1;
+}
+
+int32_t infoValue(const char* text) {
+    // Characters are taken as signed bytes: with at most eight of them the
+    // sum stays within 32 bits whatever they are.
+    const size_t length = std::strlen(text);
+    const int n = length < 8 ? static_cast<int>(length) : 8;
+    int32_t value = 0;
+    for (int i = 0; i < n; ++i) value = value * 10 + (static_cast<int8_t>(text[i]) - '0');
+    return value;
+}
+
+int runProtocolLoop(FILE* in, FILE* out) {
+    message_out = out;
+    char line[LINE_BUFFER];
+    while (readLine(in, line)) {
+        if (line[0] == '\0') {  // an empty line is no command
+            std::fflush(out);
+            continue;
+        }
+        CommandLine cmd;
+        splitCommandLine(line, cmd);
+        const char* w = cmd.word;
+        if (std::strcmp(w, "START") == 0) {
+            const int size = smallNumber(cmd.arg1);
+            if (size == 15 || size == 20) {
+                startMatch(static_cast<uint16_t>(size));
+                std::fprintf(out, "OK\n");
+            } else {
+                std::fprintf(out, "ERROR Board size should be 15 * 15 or 20 * 20\n");
+            }
+        } else if (std::strcmp(w, "TURN") == 0) {
+            commandTurn(out, cmd);
+        } else if (std::strcmp(w, "BEGIN") == 0) {
+            commandBegin(out);
+        } else if (std::strcmp(w, "BOARD") == 0) {
+            if (!commandBoard(in, out)) break;
+        } else if (std::strcmp(w, "INFO") == 0) {
+            commandInfo(out, cmd);
+        } else if (std::strcmp(w, "END") == 0) {
+            return 0;
+        } else if (std::strcmp(w, "ABOUT") == 0) {
+            std::fprintf(out, "%s\n", ABOUT_LINE);
+        } else if (std::strcmp(w, "RESTART") == 0) {
+            if (started()) {
+                loadDefaultParams();
+                resetGame(pos.rule, pos.size);
+                std::fprintf(out, "OK\n");
+            } else {
+                std::fprintf(out, "ERROR no board yet: START first\n");
+            }
+        } else if (std::strcmp(w, "TAKEBACK") == 0) {
+            if (started()) {
+                unmakeMove();
+                std::fprintf(out, "OK\n");
+            } else {
+                std::fprintf(out, "ERROR no board yet: START first\n");
+            }
+        } else if (std::strcmp(w, "B") == 0) {
+            commandStone(out, cmd, 1);
+        } else if (std::strcmp(w, "W") == 0) {
+            commandStone(out, cmd, 2);
+        } else if (std::strcmp(w, "U") == 0) {
+            if (started())
+                unmakeMove();
+            else
+                std::fprintf(out, "ERROR no board yet: START first\n");
+        } else {
+            std::fprintf(out, "UNKNOWN\n");
+        }
+        std::fflush(out);
+    }
+    std::fflush(out);
+    return 0;
+}

@@ -1,0 +1,30 @@
+// The Gomocup brain protocol: one command per input line, replies on the
+// output stream, one flush per command.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Runs the command loop until END or the end of input; returns the exit code
+// (0 in both cases).
+int runProtocolLoop(FILE* in, FILE* out);
+
+// Line buffers: one read yields at most LINE_CHARS characters; a longer line
+// arrives in pieces, each handled as a line of its own.
+constexpr int LINE_BUFFER = 64;
+constexpr int LINE_CHARS = LINE_BUFFER - 1;
+
+// A command line cut into its word and first two arguments. Separators are
+// the space and the comma, each counting on its own; the first character of
+// the word and of each argument always belongs to it.
+struct CommandLine {
+    char word[LINE_BUFFER];
+    char arg1[LINE_BUFFER];
+    char arg2[LINE_BUFFER];
+};
+void splitCommandLine(const char* line, CommandLine& out);
+
+// A coordinate, size or colour: exactly one or two characters, else -1.
+int smallNumber(const char* text);
+// An INFO value: the first eight characters at most, as a signed 32-bit sum.
+int32_t infoValue(const char* text);

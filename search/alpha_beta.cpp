@@ -1,0 +1,89 @@
+// alphaBeta and orderRootMoves.
+#include "search/alpha_beta.h"
+
+#include "position/move_making.h"
+#include "position/position.h"
+#include "protocol/match_settings.h"
+#include "search/evaluation.h"
+#include "search/hash_table.h"
+#include "search/move_generation.h"
+#include "threats/outcome.h"
+#include "threats/search_clock.h"
+
+int64_t search_start = 0;
+uint64_t alpha_beta_nodes = 0;
+
+Score alphaBeta(int depth, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root, double time_budget) {
+    ++alpha_beta_nodes;
+    const Colour other = opp(side);
+    // 1. Clock test at every node: out of time, answer what is worst for the engine.
+    if (time_budget != 0.0 && static_cast<double>(clockMs() - search_start) >= time_budget * 1000.0) {
+        pos.search_aborted = 1;
+        return side == params.engine_colour ? -WIN_SCORE : WIN_SCORE;
+    }
+    // 2. The root is never answered from the table: it must fill root_results.
+    if (!at_root) {
+        const HashProbe hit = probeHash(depth, alpha, beta);
+        if (hit.found) return hit.score;
+    }
+    // 3.
+    uint16_t distance = 0;
+    const uint16_t w = checkOutcome(side, distance);
+    if (w != OUTCOME_NONE) return outcomeScore(w, side, distance, pos.ply);
+    // 4.
+    if (depth == 0) return evaluate(side);
+
+    // 5. Depth-1 nodes try every candidate unordered: their children are leaves.
+    const bool light = depth == 1;
+    if (!light && !at_root) generateMoves(side);
+    const CellList& moves = light ? pos.candidates[pos.ply] : pos.move_list[pos.ply];
+    // 6.
+    if (at_root) pos.root_result_count = 0;
+
+    // 7.
+    uint8_t bound = BOUND_UPPER;
+    Cell child_move = NONE16;
+    FOR_EACH_CELL(m, moves) {
+        if (light)
+            makeLight(m, side);
+        else
+            makeMove(m, side);
+        const Score v = -alphaBeta(depth - 1, other, child_move, -beta, -alpha, false, time_budget);
+        if (at_root) pos.root_results[pos.root_result_count++] = {m, v};
+        if (light)
+            unmakeLight();
+        else
+            unmakeMove();
+        if (v >= beta) {
+            if (!pos.search_aborted) storeHash(depth, beta, BOUND_LOWER, m);
+            return beta;
+        }
+        if (v > alpha) {
+            alpha = v;
+            bound = BOUND_EXACT;
+            best_move = m;
+        }
+    }
+    // 8. Nothing learnt after the time ran out is trusted enough to store.
+    if (!pos.search_aborted) storeHash(depth, alpha, bound, best_move);
+    return alpha;
+}
+
+void orderRootMoves() {
+    CellList& list = pos.move_list[pos.ply];
+    clear(list);
+    const Colour engine = params.engine_colour;
+    if (restrictToThreatReplies(engine)) return;
+    ScoredCell scored[MAX_CELLS];
+    int count = 0;
+    Cell scratch = NONE16;
+    FOR_EACH_CELL(m, pos.candidates[pos.ply]) {
+        makeMove(m, engine);
+        const Score score = -alphaBeta(1, opp(engine), scratch, -SCORE_INF, SCORE_INF, false, 0.0);
+        unmakeMove();
+        scored[count++] = {m, score};
+    }
+    sortScoredCells(scored, count);
+    const int keep = count < params.root_move_limit ? count : params.root_move_limit;
+    for (int i = 0; i < keep; ++i) pushBack(list, scored[i].cell);
+}

@@ -1,0 +1,14 @@
+// evaluate.
+#include "search/evaluation.h"
+
+#include "patterns/line_patterns.h"
+#include "position/position.h"
+#include "protocol/match_settings.h"
+
+Score evaluate(Colour colour) {
+    const int8_t* own = pos.threat_counters[pos.ply][colour - 1];
+    const int8_t* other = pos.threat_counters[pos.ply][opp(colour) - 1];
+    Score score = 0;
+    for (int k = FOUR; k <= CLOSED_ONE; ++k) score += params.eval_weight[k - FOUR] * (own[k] - other[k]);
+    return score;
+}

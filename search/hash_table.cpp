@@ -1,0 +1,50 @@
+// Probe, store and clear of the transposition table.
+#include "search/hash_table.h"
+
+#include <cstring>
+
+#include "position/position.h"
+
+HashEntry hash_table[HASH_TABLE_ENTRIES];
+
+namespace {
+// The table starts zeroed in static storage; clearing it again before the
+// first store would only touch 128 MiB of untouched pages.
+bool table_written = false;
+}  // namespace
+
+HashProbe probeHash(int depth, Score alpha, Score beta) {
+    const HashEntry& e = hash_table[pos.hash & HASH_SLOT_MASK];
+    if (e.key != pos.hash) return {false, 0};
+    // A proven win or loss holds whatever depth it was found at.
+    if ((e.score > WIN_THRESHOLD || e.score < -WIN_THRESHOLD) && e.bound == BOUND_EXACT) return {true, e.score};
+    if (e.horizon >= pos.ply + depth) {
+        if (e.bound == BOUND_EXACT) return {true, e.score};
+        if (e.bound == BOUND_UPPER && e.score <= alpha) return {true, alpha};
+        if (e.bound == BOUND_LOWER && e.score >= beta) return {true, beta};
+    }
+    return {false, 0};
+}
+
+void storeHash(int depth, Score score, uint8_t bound, Cell best_move) {
+    HashEntry& e = hash_table[pos.hash & HASH_SLOT_MASK];
+    if (pos.ply + depth < e.horizon) return;
+    e.key = pos.hash;
+    e.score = score;
+    e.horizon = static_cast<uint8_t>((pos.ply + depth) & 0xFF);
+    e.bound = bound;
+    e.best_move = best_move;
+    table_written = true;
+}
+
+Cell hashMove() {
+    const HashEntry& e = hash_table[pos.hash & HASH_SLOT_MASK];
+    // A never-written entry (bound 0) names no move even for the key 0.
+    return e.key == pos.hash && e.bound != BOUND_NONE ? e.best_move : NONE16;
+}
+
+void clearHashTable() {
+    if (!table_written) return;
+    std::memset(hash_table, 0, sizeof hash_table);
+    table_written = false;
+}

@@ -1,0 +1,69 @@
+// restrictToThreatReplies and generateMoves.
+#include "search/move_generation.h"
+
+#include "patterns/line_patterns.h"
+#include "patterns/threat_bookkeeping.h"
+#include "position/move_making.h"
+#include "position/position.h"
+#include "protocol/match_settings.h"
+#include "search/evaluation.h"
+#include "search/hash_table.h"
+
+void sortScoredCells(ScoredCell* cells, int count) {
+    for (int i = 1; i < count; ++i) {
+        const ScoredCell moving = cells[i];
+        int j = i;
+        while (j > 0 && cells[j - 1].score < moving.score) {
+            cells[j] = cells[j - 1];
+            --j;
+        }
+        cells[j] = moving;
+    }
+}
+
+bool restrictToThreatReplies(Colour a) {
+    const Colour o = opp(a);
+    const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
+    CellList& list = pos.move_list[pos.ply];
+    const CellList& candidates = pos.candidates[pos.ply];
+    if (theirs[FOUR] > 0) {
+        // One block suffices to search: a second four is already lost.
+        FOR_EACH_CELL(e, candidates) {
+            if (isKeyCell(e, o, FIVE_CELL)) {
+                pushBack(list, e);
+                return true;
+            }
+        }
+    }
+    if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
+        FOR_EACH_CELL(e, candidates) {
+            if (isKeyCell(e, o, THREE_DEFENCE_CELL) || isKeyCell(e, a, FOUR_CELL)) pushBack(list, e);
+        }
+        return true;
+    }
+    return false;
+}
+
+void generateMoves(Colour a) {
+    CellList& list = pos.move_list[pos.ply];
+    clear(list);
+    if (restrictToThreatReplies(a)) return;
+
+    ScoredCell scored[MAX_CELLS];
+    int count = 0;
+    FOR_EACH_CELL(m, pos.candidates[pos.ply]) {
+        makeLight(m, a);
+        scored[count++] = {m, evaluate(a)};
+        unmakeLight();
+    }
+    sortScoredCells(scored, count);
+    const int keep = count < params.node_move_limit ? count : params.node_move_limit;
+    for (int i = 0; i < keep; ++i) pushBack(list, scored[i].cell);
+
+    // The table's best move is searched first, kept or not.
+    const Cell h = hashMove();
+    if (h < MAX_CELLS && h < pos.size * pos.size && pos.board[h] == 0) {
+        remove(list, h);
+        pushFront(list, h);
+    }
+}

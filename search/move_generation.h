@@ -1,0 +1,21 @@
+// Which moves an alpha-beta node searches and in which order.
+#pragma once
+
+#include "position/types.h"
+
+// When the opponent of colour threatens (a four, or a live three), fills the
+// empty current move_list with the replies and returns true (possibly with no
+// cell); otherwise returns false and leaves the list alone.
+bool restrictToThreatReplies(Colour colour);
+
+// Fills the current move_list: the threat replies, or else the candidates
+// ordered by the evaluation after each move, capped at node_move_limit, with
+// the hash move in front.
+void generateMoves(Colour colour);
+
+struct ScoredCell {
+    Cell cell;
+    Score score;
+};
+// Stable insertion sort, highest score first; equal scores keep their order.
+void sortScoredCells(ScoredCell* cells, int count);

@@ -1,0 +1,75 @@
+// VCF search.
+#include "threats/vcf.h"
+
+#include "patterns/geometry.h"
+#include "patterns/line_patterns.h"
+#include "patterns/threat_bookkeeping.h"
+#include "position/move_making.h"
+#include "position/position.h"
+#include "threats/outcome.h"
+#include "threats/search_clock.h"
+
+Score searchVcf(int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root) {
+    if (threatTimeUp()) return 0;  // out of time: no win found along this line
+    const Colour o = opp(side);
+    // 1. The centre of the attacker's moves below the root: its latest four.
+    const Cell centre = back(pos.threat_stones[attacker - 1]);
+
+    // 2. Decided positions end the line; depth 0 is undecided.
+    uint16_t distance = 0;
+    const uint16_t r = checkOutcome(side, distance);
+    if (r != OUTCOME_NONE) return outcomeScore(r, side, distance, pos.ply);
+    if (depth == 0) return 0;
+
+    // 3. The moves of this node.
+    CellList moves;
+    clear(moves);
+    const CellList& candidates = pos.candidates[pos.ply];
+    if (pos.threat_counters[pos.ply][o - 1][FOUR] > 0) {
+        // Facing a four there is one move: the block on its five cell.
+        FOR_EACH_CELL(e, candidates) {
+            if (isKeyCell(e, o, FIVE_CELL)) {
+                pushBack(moves, e);
+                break;
+            }
+        }
+    } else if (side != attacker) {
+        // The attacker made no four: the defender is free, the VCF failed.
+    } else if (at_root) {
+        FOR_EACH_CELL(e, candidates) {
+            if (isKeyCell(e, side, FOUR_CELL)) pushBack(moves, e);
+        }
+    } else if (centre < MAX_CELLS) {
+        // Below the root the next four lies near the last one. With no four
+        // made yet there is no centre and no move.
+        const BoardGeometry& geo = geometryFor(pos.size);
+        for (int i = 0; i < geo.star4_within4[centre]; ++i) {
+            const Cell e = geo.star4[centre][i];
+            if (isKeyCell(e, side, FOUR_CELL)) pushBack(moves, e);
+        }
+    }
+    // 4.
+    if (moves.count == 0) return 0;
+
+    // 5. Full make where the child still generates moves, light make at the last ply.
+    Cell scratch = NONE16;
+    FOR_EACH_CELL(e, moves) {
+        if (depth > 1)
+            makeMove(e, side);
+        else
+            makeLight(e, side);
+        const Score v = -searchVcf(depth - 1, attacker, o, scratch, -beta, -alpha, false);
+        if (depth > 1)
+            unmakeMove();
+        else
+            unmakeLight();
+        if (v >= beta) return beta;
+        if (v > alpha) {
+            alpha = v;
+            best_move = e;
+        }
+        // The attacker plays its first winning four; no shorter win is sought.
+        if (side == attacker && alpha > WIN_THRESHOLD) return alpha;
+    }
+    return alpha;
+}

@@ -1,0 +1,11 @@
+// VCF: victory by continuous fours. The attacker makes a four with every move,
+// the defender must answer on the five cell; whoever faces a four has exactly
+// one move, the block.
+#pragma once
+
+#include "position/types.h"
+
+// Fail-hard negamax from the point of view of side. A result above
+// WIN_THRESHOLD with attacker = side at the root is a forced win whose first
+// move is best_move. The outermost call passes at_root = true.
+Score searchVcf(int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root);

@@ -1,0 +1,116 @@
+// VCT search.
+#include "threats/vct.h"
+
+#include "patterns/geometry.h"
+#include "patterns/line_patterns.h"
+#include "patterns/threat_bookkeeping.h"
+#include "position/move_making.h"
+#include "position/position.h"
+#include "threats/outcome.h"
+#include "threats/search_clock.h"
+#include "threats/vcf.h"
+
+const uint16_t vcf_depth_for_vct[39] = {0,  2,  2,  4,  4,  6,  6,  8,  8,  10, 10, 12, 12,
+                                        14, 14, 16, 16, 18, 18, 20, 20, 22, 22, 24, 24, 26,
+                                        26, 28, 28, 30, 30, 32, 32, 34, 34, 36, 36, 38, 38};
+
+namespace {
+
+// The first star4_within3 neighbours of the attacker's last threat stone; an
+// empty neighbourhood when it has made no threat yet.
+struct Neighbourhood {
+    const uint16_t* cells;
+    int count;
+};
+
+Neighbourhood neighbourhoodOf(Cell centre) {
+    if (centre >= MAX_CELLS) return {nullptr, 0};
+    const BoardGeometry& geo = geometryFor(pos.size);
+    return {geo.star4[centre], geo.star4_within3[centre]};
+}
+
+}  // namespace
+
+Score searchVct(int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root) {
+    if (threatTimeUp()) return 0;  // out of time: no win found along this line
+    const Colour o = opp(side);
+    // 1.
+    const Neighbourhood near = neighbourhoodOf(back(pos.threat_stones[attacker - 1]));
+
+    // 2.
+    uint16_t distance = 0;
+    const uint16_t r = checkOutcome(side, distance);
+    if (r != OUTCOME_NONE) return outcomeScore(r, side, distance, pos.ply);
+    if (depth == 0) return 0;
+
+    // 3. The moves of this node.
+    CellList moves;
+    clear(moves);
+    Cell scratch = NONE16;
+    const CellList& candidates = pos.candidates[pos.ply];
+    const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
+    // Takes the cells that pass test from the candidates (at the root) or
+    // from the neighbourhood (below it), in list order.
+    auto collect = [&](bool from_candidates, auto test) {
+        if (from_candidates) {
+            FOR_EACH_CELL(e, candidates) {
+                if (test(e)) pushBack(moves, e);
+            }
+        } else {
+            for (int i = 0; i < near.count; ++i)
+                if (test(near.cells[i])) pushBack(moves, near.cells[i]);
+        }
+    };
+
+    if (theirs[FOUR] > 0) {
+        // 3.1 Facing a four: the block on its five cell, nothing else.
+        FOR_EACH_CELL(e, candidates) {
+            if (isKeyCell(e, o, FIVE_CELL)) {
+                pushBack(moves, e);
+                break;
+            }
+        }
+    } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
+        if (side == attacker) {
+            // 3.2 The defender's counter-three must be answered: a four, or a
+            // new three that also stops the defender's three.
+            collect(at_root, [&](Cell e) {
+                return isKeyCell(e, side, FOUR_CELL) ||
+                       (isKeyCell(e, side, THREE_CELL) && isKeyCell(e, o, THREE_DEFENCE_CELL));
+            });
+        } else {
+            // 3.2 The defender faces a live three: its own VCF first.
+            const Score v = searchVcf(vcf_depth_for_vct[depth], side, side, scratch, -SCORE_INF, SCORE_INF, true);
+            if (v > WIN_THRESHOLD) return v;
+            collect(false, [&](Cell e) { return isKeyCell(e, side, FOUR_CELL); });
+            FOR_EACH_CELL(e, candidates) {
+                if (isKeyCell(e, o, THREE_DEFENCE_CELL)) pushBack(moves, e);
+            }
+        }
+    } else if (side == attacker) {
+        // 3.3 A free attacker makes a four or a three.
+        collect(at_root, [&](Cell e) { return isKeyCell(e, side, FOUR_CELL) || isKeyCell(e, side, THREE_CELL); });
+    }
+    // 4. (A free defender means the attacker's last move was no threat.)
+    if (moves.count == 0) return 0;
+
+    // 5.
+    FOR_EACH_CELL(e, moves) {
+        if (depth > 1)
+            makeMove(e, side);
+        else
+            makeLight(e, side);
+        const Score v = -searchVct(depth - 1, attacker, o, scratch, -beta, -alpha, false);
+        if (depth > 1)
+            unmakeMove();
+        else
+            unmakeLight();
+        if (v >= beta) return beta;
+        if (v > alpha) {
+            alpha = v;
+            best_move = e;
+        }
+        if (side == attacker && alpha > WIN_THRESHOLD) return alpha;
+    }
+    return alpha;
+}

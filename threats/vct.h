@@ -1,0 +1,12 @@
+// VCT: victory by continuous threats. The attacker plays a four or a live
+// three with every move; the defender answers a four on its five cell, and a
+// live three on a defence cell or with a counter-four, after first trying a
+// VCF of its own.
+#pragma once
+
+#include "position/types.h"
+
+// Counter-VCF depth for the defender at VCT depth d: d rounded up to even.
+extern const uint16_t vcf_depth_for_vct[39];
+
+Score searchVct(int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root);
