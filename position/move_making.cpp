@@ -29,7 +29,10 @@ void updateCandidates(Cell cell) {
 
 }  // namespace
 
+uint64_t make_count = 0;
+
 void makeMove(Cell cell, Colour colour) {
+    ++make_count;
     ++pos.ply;
     pos.side_to_move = opp(colour);
     pos.hash ^= ZobristKeys[colour][cell];
@@ -61,6 +64,7 @@ void unmakeMove() {
 }
 
 void makeLight(Cell cell, Colour colour) {
+    ++make_count;
     ++pos.ply;
     pos.side_to_move = opp(colour);
     pos.hash ^= ZobristKeys[colour][cell];

@@ -9,6 +9,10 @@
 
 #include "position/types.h"
 
+// Makes of either kind since the counter was last reset: the node count of
+// the threat searches, kept for the benchmarks' signatures.
+extern uint64_t make_count;
+
 // cell: an empty cell of the board; colour: 1 or 2.
 void makeMove(Cell cell, Colour colour);
 void unmakeMove();
