@@ -12,7 +12,12 @@
 #include "patterns/line_patterns.h"
 
 #include <bit>
+#include <utility>
 #include <cstring>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -192,7 +197,10 @@ WindowRecord* window_tables[PASS_COUNT];
 
 // Line table storage: length L starts at entry 2^L - 32.
 constexpr size_t tableOffset(int length) { return (size_t{1} << length) - 32; }
-LineEntry line_storage[tableOffset(21)];
+// Aligned to huge pages: the kernel can then back the 143 MB with 2 MiB pages,
+// which saves most of the page faults of the first build and TLB misses in play.
+constexpr size_t HUGE_PAGE = size_t{1} << 21;
+alignas(HUGE_PAGE) LineEntry line_storage[tableOffset(21)];
 LineEntry freestyle_storage[tableOffset(16)];
 
 // What each length of each table set holds now: 0 nothing, 1 free-style, 2 exact five.
@@ -240,50 +248,103 @@ void buildWindowTables() {
     }
 }
 
+namespace {
+
+// Bit u of the result is set when the window at u holds exactly the stones
+// of template Row (stones[j] / gaps[j]: bit u set when position u + j holds a
+// stone / is empty). The template is a compile-time constant, so this is a
+// straight run of ANDs.
+template <int Row>
+inline uint32_t templateMatches(const uint32_t* stones, const uint32_t* gaps) {
+    constexpr PatternTemplate t = kTemplates.rows[Row];
+    uint32_t m = ~0u;
+    [&]<int... J>(std::integer_sequence<int, J...>) {
+        ((m &= ((t.stones >> J) & 1) ? stones[J] : gaps[J]), ...);
+    }(std::make_integer_sequence<int, t.width>{});
+    return m;
+}
+
+template <int First, int... R>
+inline uint32_t passMatches(const uint32_t* stones, const uint32_t* gaps, std::integer_sequence<int, R...>) {
+    return (templateMatches<First + R>(stones, gaps) | ...);
+}
+
+struct ClassifyState {
+    uint32_t code;
+    int length;
+    uint32_t claimed;
+    int nk, np;
+    const uint32_t* stones;
+    const uint32_t* gaps;
+};
+
+// One pass: its windows are matched all at once, bit-parallel over the
+// window positions; the matches are then taken in increasing position, each
+// one closing the later windows that overlap the stones it claims. This is
+// exactly the window-by-window scan, without the scan.
+template <int P>
+inline void runPass(LineEntry& entry, ClassifyState& s) {
+    constexpr Pass pass = kPasses[P];
+    constexpr int w = pass.width;
+    if (s.length < w) return;
+    uint32_t open_windows = (1u << (s.length - w + 1)) - 1;
+    for (int j = 0; j < w; ++j) open_windows &= ~(s.claimed >> j);
+    if (open_windows == 0) return;
+    uint32_t any = open_windows & passMatches<pass.first_row>(
+        s.stones, s.gaps, std::make_integer_sequence<int, pass.last_row - pass.first_row + 1>{});
+    while (any) {
+        const int u = std::countr_zero(any);
+        // Which template matched: the window table of the pass knows.
+        const WindowRecord& record = window_tables[P][(s.code >> u) & ((1u << w) - 1)];
+        const PatternTemplate& tpl = pattern_templates[record.template_row];
+        for (int k = 0; k < pass.keys_per_match; ++k) {
+            if (s.np >= MAX_ENTRY_KEYS) break;
+            entry.keys[s.np].key_kind = pass.key_kind;
+            entry.keys[s.np].pos = static_cast<uint16_t>(tpl.key_pos[k] + u);
+            ++s.np;
+        }
+        for (int k = 0; k < pass.kind_times && s.nk < MAX_ENTRY_KINDS; ++k) entry.kinds[s.nk++] = tpl.kind;
+        const uint32_t newly_claimed = tpl.consumed << u;
+        s.claimed |= newly_claimed;
+        uint32_t blocked = 1u << u;
+        for (int j = 0; j < w; ++j) blocked |= newly_claimed >> j;
+        any &= ~blocked;
+    }
+}
+
+template <int... P>
+inline void runPasses(LineEntry& entry, ClassifyState& s, bool exact, std::integer_sequence<int, P...>) {
+    // Every template holds a stone and a match needs all its stones
+    // unclaimed: once every stone is claimed no later pass can match.
+    ((((kPasses[P].exact_only && !exact) || (s.code & ~s.claimed) == 0) ? void() : runPass<P>(entry, s)), ...);
+}
+
+}  // namespace
+
 void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule) {
     std::memset(&entry, 0xFF, sizeof entry);
-    const bool exact = isExactRule(rule);
-    uint32_t claimed = 0;
-    int nk = 0, np = 0;
-    for (int p = 0; p < PASS_COUNT; ++p) {
-        const Pass& pass = kPasses[p];
-        if (pass.exact_only && !exact) continue;
-        const int w = pass.width;
-        if (length < w) continue;
-        // Every template holds a stone, and a match needs all its stones
-        // unclaimed: once every stone is claimed no later pass can match.
-        const uint32_t free_stones = code & ~claimed;
-        if (free_stones == 0) break;
-        const uint32_t mask = (1u << w) - 1;
-        const WindowRecord* table = window_tables[p];
-        for (int u = 0; u <= length - w; ++u) {
-            const uint32_t window_free = (free_stones >> u) & mask;
-            if (window_free == 0) {
-                // No free stone in this window: jump to the first window that
-                // reaches the next free stone (nothing in between can match).
-                const uint32_t above = free_stones >> u;
-                if (above == 0) break;
-                u += std::countr_zero(above) - w;
-                continue;
-            }
-            const WindowRecord& record = table[(code >> u) & mask];
-            if (!record.present || ((claimed >> u) & mask)) continue;
-            const PatternTemplate& t = pattern_templates[record.template_row];
-            for (int k = 0; k < pass.keys_per_match; ++k) {
-                if (np >= MAX_ENTRY_KEYS) break;
-                entry.keys[np].key_kind = pass.key_kind;
-                entry.keys[np].pos = static_cast<uint16_t>(t.key_pos[k] + u);
-                ++np;
-            }
-            for (int k = 0; k < pass.kind_times && nk < MAX_ENTRY_KINDS; ++k) entry.kinds[nk++] = record.kind;
-            claimed |= record.consumed << u;
-        }
+    uint32_t stones[9], gaps[9];
+    for (int j = 0; j < 9; ++j) {
+        stones[j] = code >> j;
+        gaps[j] = ~code >> j;
     }
+    ClassifyState s = {code, length, 0, 0, 0, stones, gaps};
+    runPasses(entry, s, isExactRule(rule), std::make_integer_sequence<int, PASS_COUNT>{});
 }
 
 namespace {
 
 uint8_t heldClass(uint16_t rule) { return isExactRule(rule) ? 2 : 1; }
+
+// Asks for huge pages once, before the storage is first written.
+void adviseHugePages() {
+#ifdef __linux__
+    static bool advised = false;
+    if (advised) return;
+    advised = true;
+    madvise(line_storage, sizeof line_storage, MADV_HUGEPAGE);
+#endif
+}
 
 void classifyRange(LineEntry* const* tables, int length, uint16_t rule) {
     LineEntry* table = tables[length];
@@ -302,6 +363,7 @@ void buildFreestyleTables() {
 }
 
 void buildLineTables(uint16_t rule, int max_length) {
+    adviseHugePages();
     buildWindowTables();
     for (int length = max_length < 20 ? max_length : 20; length >= 5; --length) {
         classifyRange(line_tables, length, rule);
@@ -319,6 +381,7 @@ void ensureFreestyleTables() {
 }
 
 void ensureLineTables(uint16_t rule, int max_length) {
+    adviseHugePages();
     buildWindowTables();
     for (int length = max_length < 20 ? max_length : 20; length >= 5; --length) {
         if (line_held[length] == heldClass(rule)) continue;

@@ -3,9 +3,15 @@
 
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "position/position.h"
 
-HashEntry hash_table[HASH_TABLE_ENTRIES];
+// Aligned to huge pages so that the kernel may back it with 2 MiB pages:
+// probes land all over the 128 MiB, and small pages would miss the TLB.
+alignas(2 * 1024 * 1024) HashEntry hash_table[HASH_TABLE_ENTRIES];
 
 namespace {
 // The table starts zeroed in static storage; clearing it again before the
@@ -44,6 +50,11 @@ Cell hashMove() {
 }
 
 void clearHashTable() {
+#ifdef __linux__
+    static bool advised = false;
+    if (!advised) madvise(hash_table, sizeof hash_table, MADV_HUGEPAGE);
+    advised = true;
+#endif
     if (!table_written) return;
     std::memset(hash_table, 0, sizeof hash_table);
     table_written = false;
