@@ -1,0 +1,400 @@
+// The line pattern tables: hand-checked stretches under each rule, the shape
+// of every entry of every table, and entry-by-entry agreement with the
+// reference classifier of the test support.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "patterns/line_patterns.h"
+#include "protocol/match_settings.h"
+#include "tests/support/line_reference.h"
+
+namespace {
+
+const char* const kKindNames[13] = {"OVERLINE",        "FIVE",           "OPEN_FOUR",  "FOUR",          "OPEN_THREE_WIDE",
+                                    "OPEN_THREE_NARROW", "CLOSED_THREE", "OPEN_TWO_WIDE", "OPEN_TWO_NARROW",
+                                    "CLOSED_TWO",      "OPEN_ONE_WIDE",  "OPEN_ONE_NARROW", "CLOSED_ONE"};
+const char* const kKeyNames[4] = {"five", "defence", "four", "three"};
+
+// The entry as text: kinds, then key pairs, each list up to its first 0xFFFF;
+// any slot after it that does not hold 0xFFFF shows as "!slot=value".
+std::string show(const LineEntry& e) {
+    std::string s = "kinds:";
+    bool ended = false;
+    for (int i = 0; i < MAX_ENTRY_KINDS; ++i) {
+        const uint16_t k = e.kinds[i];
+        if (k == NONE16) ended = true;
+        else if (ended || k >= 13) s += " !" + std::to_string(i) + "=" + std::to_string(k);
+        else s += std::string(" ") + kKindNames[k];
+    }
+    s += " keys:";
+    ended = false;
+    for (int i = 0; i < MAX_ENTRY_KEYS; ++i) {
+        const KeyPair& p = e.keys[i];
+        if (p.key_kind == NONE16) ended = true;
+        if (ended && p.key_kind == NONE16 && p.pos == NONE16) continue;
+        if (ended || p.key_kind >= 4)
+            s += " !" + std::to_string(i) + "=" + std::to_string(p.key_kind) + "/" + std::to_string(p.pos);
+        else s += std::string(" ") + kKeyNames[p.key_kind] + "@" + std::to_string(p.pos);
+    }
+    return s;
+}
+
+bool sameEntry(const LineEntry& a, const LineEntry& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+LineEntry emptyEntry() {
+    LineEntry e;
+    std::memset(&e, 0xFF, sizeof e);
+    return e;
+}
+
+// What the engine's entry must hold for a reference classification: every
+// kind, and the key pairs up to the 13 slots an entry has.
+LineEntry entryFromReference(const ReferenceEntry& ref) {
+    LineEntry e = emptyEntry();
+    for (int i = 0; i < ref.kind_count && i < MAX_ENTRY_KINDS; ++i) e.kinds[i] = ref.kinds[i];
+    for (int i = 0; i < ref.key_count && i < MAX_ENTRY_KEYS; ++i) e.keys[i] = {ref.keys[i].key_kind, ref.keys[i].pos};
+    return e;
+}
+
+LineEntry classified(uint32_t code, int length, uint16_t rule) {
+    LineEntry e;
+    classifyLine(e, code, length, rule);
+    return e;
+}
+
+// line_tables as built for the rule; the first call in a process builds
+// every table once.
+void useLineTables(uint16_t rule) {
+    startMatch(15);
+    ensureLineTables(rule, 20);
+}
+
+// Deterministic codes of a length, of varying stone density (a quarter,
+// a half, three quarters of the cells hold a stone).
+struct CodeSampler {
+    uint64_t state;
+    uint64_t next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    uint32_t code(int length, int i) {
+        const uint64_t a = next(), b = next();
+        const uint64_t bits = i % 3 == 0 ? (a & b) : i % 3 == 1 ? a : (a | b);
+        return static_cast<uint32_t>(bits & ((uint64_t{1} << length) - 1));
+    }
+};
+
+// Compares a table's entry for a code with the reference; counts the
+// disagreements and reports the first few.
+struct Agreement {
+    const char* table_name;
+    int rule;
+    long compared = 0;
+    long differing = 0;
+    void check(const LineEntry& actual, uint32_t code, int length) {
+        ReferenceEntry ref;
+        referenceClassify(ref, code, length, rule);
+        const LineEntry expected = entryFromReference(ref);
+        ++compared;
+        if (ref.kind_count <= MAX_ENTRY_KINDS && sameEntry(actual, expected)) return;
+        if (++differing <= 5)
+            ADD_FAILURE() << table_name << " rule " << rule << " length " << length << " code " << code
+                          << " (" << ref.kind_count << " kinds)\n  table:     " << show(actual)
+                          << "\n  reference: " << show(expected);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Hand-checked stretches. rules: the rule codes the row holds for.
+
+struct Case {
+    const char* text;
+    const char* rules;
+    std::vector<uint16_t> kinds;
+    std::vector<KeyPair> keys;
+};
+
+const std::vector<Case>& handCheckedCases() {
+    static const std::vector<Case> cases = {
+        {"XXXXX", "014", {FIVE}, {}},
+        {"XXXXXX", "0", {FIVE}, {}},  // the sixth stone uncounted
+        {"XXXXXX", "14", {OVERLINE}, {}},
+        {"XXXXXXX", "0", {FIVE}, {}},
+        {"XXXXXXX", "14", {OVERLINE}, {}},
+        {".XXXX.", "014", {OPEN_FOUR}, {}},
+        {"X.XXXX.", "0", {OPEN_FOUR}, {}},
+        {"X.XXXX.", "14", {FOUR}, {{FIVE_CELL, 6}}},  // position 1 would make six
+        {".XXXX.X", "0", {OPEN_FOUR}, {}},
+        {".XXXX.X", "14", {FOUR}, {{FIVE_CELL, 0}}},  // the six-aware four runs before the open four
+        {"X.XXXX", "0", {FOUR}, {{FIVE_CELL, 1}}},
+        {"X.XXXX", "14", {}, {}},  // its only five is a six: claimed, nothing recorded
+        {"XX.XXX..", "0", {FOUR}, {{FIVE_CELL, 2}}},
+        {"XX.XXX..", "14", {CLOSED_THREE}, {{FOUR_CELL, 6}, {FOUR_CELL, 7}}},
+        {"XXX.X", "014", {FOUR}, {{FIVE_CELL, 3}}},
+        {"XXX.X.XXX", "014", {FOUR, FOUR}, {{FIVE_CELL, 3}, {FIVE_CELL, 5}}},
+        {"XX.XX.XX", "014", {FOUR, FOUR}, {{FIVE_CELL, 2}, {FIVE_CELL, 5}}},
+        {"X.XXX.X", "014", {FOUR, FOUR}, {{FIVE_CELL, 1}, {FIVE_CELL, 5}}},
+        {"XXXX.XXXX", "0", {FOUR, FOUR}, {{FIVE_CELL, 4}, {FIVE_CELL, 4}}},
+        {"XXXX.XXXX", "14", {}, {}},
+        {"..XXX..", "014", {OPEN_THREE_WIDE}, {{THREE_DEFENCE_CELL, 1}, {THREE_DEFENCE_CELL, 5}}},
+        {".XXX..", "014", {OPEN_THREE_NARROW},
+         {{THREE_DEFENCE_CELL, 0}, {THREE_DEFENCE_CELL, 4}, {THREE_DEFENCE_CELL, 5}}},
+        {"..XXX...XXX..", "014", {OPEN_THREE_WIDE, OPEN_THREE_WIDE},
+         {{THREE_DEFENCE_CELL, 1}, {THREE_DEFENCE_CELL, 5}, {THREE_DEFENCE_CELL, 7}, {THREE_DEFENCE_CELL, 11}}},
+        // The narrow three at 1 wins over the closed three at 0 (live threes first).
+        {"X.XX.X.", "0", {OPEN_THREE_NARROW},
+         {{THREE_DEFENCE_CELL, 1}, {THREE_DEFENCE_CELL, 4}, {THREE_DEFENCE_CELL, 6}}},
+        // Under exact five it cannot grow towards the stone at 0 without a six.
+        {"X.XX.X.", "14", {CLOSED_THREE}, {{FOUR_CELL, 4}, {FOUR_CELL, 6}}},
+        {"....XX...", "014", {OPEN_TWO_WIDE}, {{THREE_CELL, 2}, {THREE_CELL, 3}, {THREE_CELL, 6}, {THREE_CELL, 7}}},
+        {"X.X.X.X.X.X.X.X.X.X.", "014", {CLOSED_THREE, CLOSED_THREE, CLOSED_THREE},
+         {{FOUR_CELL, 1}, {FOUR_CELL, 3}, {FOUR_CELL, 7}, {FOUR_CELL, 9}, {FOUR_CELL, 13}, {FOUR_CELL, 15}}},
+        {"XX...XX...XX...XX...", "014", {OPEN_TWO_WIDE, OPEN_TWO_WIDE, OPEN_TWO_WIDE, CLOSED_TWO},
+         {{THREE_CELL, 3}, {THREE_CELL, 4}, {THREE_CELL, 7}, {THREE_CELL, 8}, {THREE_CELL, 8}, {THREE_CELL, 9},
+          {THREE_CELL, 12}, {THREE_CELL, 13}, {THREE_CELL, 13}, {THREE_CELL, 14}, {THREE_CELL, 17},
+          {THREE_CELL, 18}}},
+        // The stone at 4 left unclaimed by the six-aware four still counts.
+        {"....X.XXXX.", "0", {OPEN_FOUR, OPEN_ONE_NARROW}, {}},
+        {"....X.XXXX.", "14", {FOUR, OPEN_ONE_NARROW}, {{FIVE_CELL, 10}}},
+        {"....XX.XXX..", "0", {FOUR}, {{FIVE_CELL, 6}}},
+        {"....XX.XXX..", "14", {CLOSED_THREE, OPEN_TWO_NARROW},
+         {{FOUR_CELL, 10}, {FOUR_CELL, 11}, {THREE_CELL, 2}, {THREE_CELL, 3}}},
+        // Every one of the 13 key slots in use.
+        {"XXX..XX...XX...XX...", "014", {CLOSED_THREE, OPEN_TWO_WIDE, OPEN_TWO_WIDE, OPEN_TWO_WIDE},
+         {{FOUR_CELL, 3}, {FOUR_CELL, 4}, {THREE_CELL, 8}, {THREE_CELL, 9}, {THREE_CELL, 12}, {THREE_CELL, 13},
+          {THREE_CELL, 13}, {THREE_CELL, 14}, {THREE_CELL, 17}, {THREE_CELL, 18}, {THREE_CELL, 4}, {THREE_CELL, 7},
+          {THREE_CELL, 8}}},
+        {"....X....", "014", {OPEN_ONE_WIDE}, {}},
+        {"X....", "014", {CLOSED_ONE}, {}},
+        {".....", "014", {}, {}},
+    };
+    return cases;
+}
+
+LineEntry entryOf(const Case& c) {
+    LineEntry e = emptyEntry();
+    for (size_t i = 0; i < c.kinds.size(); ++i) e.kinds[i] = c.kinds[i];
+    for (size_t i = 0; i < c.keys.size(); ++i) e.keys[i] = c.keys[i];
+    return e;
+}
+
+TEST(LinePatterns, HandCheckedStretchesUnderEachRule) {
+    for (const uint16_t rule : {0, 1, 4}) {
+        useLineTables(rule);
+        // Renju gets tables built for its own code, not those left by rule 1.
+        if (rule == 4) buildLineTables(4, 20);
+        for (const Case& c : handCheckedCases()) {
+            if (!std::strchr(c.rules, '0' + rule)) continue;
+            const int length = static_cast<int>(std::strlen(c.text));
+            const uint32_t code = lineCode(c.text);
+            const LineEntry expected = entryOf(c);
+            SCOPED_TRACE(std::string(c.text) + " rule " + std::to_string(rule));
+            EXPECT_EQ(show(classified(code, length, rule)), show(expected));
+            EXPECT_TRUE(sameEntry(line_tables[length][code], expected)) << show(line_tables[length][code]);
+            if (rule == 0 && length <= 15) {
+                EXPECT_TRUE(sameEntry(freestyle_tables[length][code], expected)) << show(freestyle_tables[length][code]);
+            }
+            ReferenceEntry ref;
+            referenceClassify(ref, code, length, rule);
+            EXPECT_EQ(show(entryFromReference(ref)), show(expected)) << "reference classifier";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The shape of every entry: kinds and key pairs end at their first 0xFFFF
+// with only 0xFFFF after it, key cells are empty cells inside the stretch,
+// and each pattern recorded as many key cells as its kind gives (unless the
+// 13 key slots ran out).
+
+struct ShapeCheck {
+    const char* table_name;
+    bool exact;
+    long bad = 0;
+
+    void fail(uint32_t code, int length, const LineEntry& e, const char* why) {
+        if (++bad <= 5)
+            ADD_FAILURE() << table_name << " length " << length << " code " << code << ": " << why << "\n  "
+                          << show(e);
+    }
+
+    void check(const LineEntry& e, uint32_t code, int length) {
+        int count[13] = {};
+        int nk = 0;
+        while (nk < MAX_ENTRY_KINDS && e.kinds[nk] != NONE16) {
+            if (e.kinds[nk] >= 13) return fail(code, length, e, "kind out of range");
+            ++count[e.kinds[nk++]];
+        }
+        for (int i = nk; i < MAX_ENTRY_KINDS; ++i)
+            if (e.kinds[i] != NONE16) return fail(code, length, e, "kind slot after the end");
+        if (count[OVERLINE] && !exact) return fail(code, length, e, "overline under free-style");
+        int keys[4] = {};
+        int np = 0;
+        while (np < MAX_ENTRY_KEYS && e.keys[np].key_kind != NONE16) {
+            const KeyPair& p = e.keys[np++];
+            if (p.key_kind >= 4) return fail(code, length, e, "key kind out of range");
+            if (p.pos >= length) return fail(code, length, e, "key cell outside the stretch");
+            if ((code >> p.pos) & 1u) return fail(code, length, e, "key cell holds a stone");
+            ++keys[p.key_kind];
+        }
+        for (int i = np; i < MAX_ENTRY_KEYS; ++i)
+            if (e.keys[i].key_kind != NONE16 || e.keys[i].pos != NONE16)
+                return fail(code, length, e, "key slot after the end");
+        const bool full = np == MAX_ENTRY_KEYS;
+        const auto fits = [full](int got, int lo, int hi) { return full ? got <= hi : got >= lo && got <= hi; };
+        const int wide_two = count[OPEN_TWO_WIDE], narrow_two = count[OPEN_TWO_NARROW];
+        if (!fits(keys[FIVE_CELL], count[FOUR], count[FOUR]) ||
+            !fits(keys[THREE_DEFENCE_CELL], 2 * count[OPEN_THREE_WIDE] + 3 * count[OPEN_THREE_NARROW],
+                  2 * count[OPEN_THREE_WIDE] + 3 * count[OPEN_THREE_NARROW]) ||
+            !fits(keys[FOUR_CELL], 2 * count[CLOSED_THREE], 2 * count[CLOSED_THREE]) ||
+            !fits(keys[THREE_CELL], 3 * wide_two + 2 * narrow_two, 4 * wide_two + 2 * narrow_two))
+            return fail(code, length, e, "key cells do not fit the kinds");
+    }
+
+    void checkAll(LineEntry* const* tables, int max_length) {
+        for (int length = 5; length <= max_length; ++length)
+            for (uint32_t code = 0; code < (1u << length); ++code) check(tables[length][code], code, length);
+    }
+};
+
+TEST(LinePatterns, EveryEntryIsWellFormed) {
+    useLineTables(0);
+    ShapeCheck free_style{"line_tables", false};
+    free_style.checkAll(line_tables, 20);
+    ShapeCheck freestyle_set{"freestyle_tables", false};
+    freestyle_set.checkAll(freestyle_tables, 15);
+    useLineTables(1);
+    ShapeCheck exact{"line_tables", true};
+    exact.checkAll(line_tables, 20);
+    EXPECT_EQ(free_style.bad + freestyle_set.bad + exact.bad, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Entry-by-entry agreement with the reference classifier: every code up to
+// 14 cells, and a fixed sample of longer codes.
+
+constexpr int SAMPLES_PER_LENGTH = 20000;
+
+void compareWithReference(Agreement& agreement, LineEntry* const* tables, int max_length) {
+    CodeSampler sampler{0x5eed0000u + static_cast<uint64_t>(agreement.rule)};
+    for (int length = 5; length <= max_length; ++length) {
+        if (length <= 14) {
+            for (uint32_t code = 0; code < (1u << length); ++code) agreement.check(tables[length][code], code, length);
+            continue;
+        }
+        for (int i = 0; i < SAMPLES_PER_LENGTH; ++i) {
+            const uint32_t code = sampler.code(length, i);
+            agreement.check(tables[length][code], code, length);
+        }
+    }
+}
+
+TEST(LinePatterns, TablesAgreeWithTheReferenceClassifier) {
+    for (const uint16_t rule : {0, 1}) {
+        useLineTables(rule);
+        Agreement lines{"line_tables", rule};
+        compareWithReference(lines, line_tables, 20);
+        EXPECT_EQ(lines.differing, 0) << "of " << lines.compared;
+        Agreement freestyle{"freestyle_tables", 0};
+        compareWithReference(freestyle, freestyle_tables, 15);
+        EXPECT_EQ(freestyle.differing, 0) << "of " << freestyle.compared;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rule codes and table sets: only 1 and 4 classify as exact five, a rebuild
+// for a shorter board leaves the longer lengths as they were, and
+// freestyle_tables stays free-style whatever line_tables holds.
+
+TEST(LinePatterns, RuleCodesAndTableSets) {
+    for (int length = 5; length <= 12; ++length)
+        for (uint32_t code = 0; code < (1u << length); ++code) {
+            const LineEntry free_style = classified(code, length, 0);
+            const LineEntry exact = classified(code, length, 1);
+            for (const uint16_t rule : {2, 3, 5, 7})
+                ASSERT_TRUE(sameEntry(classified(code, length, rule), free_style)) << "rule " << rule << " code " << code;
+            ASSERT_TRUE(sameEntry(classified(code, length, 4), exact)) << "code " << code;
+        }
+
+    useLineTables(0);
+    buildLineTables(4, 15);
+    const uint32_t six = lineCode("XXXXXX");
+    for (int length = 6; length <= 20; ++length) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        EXPECT_EQ(line_tables[length][six].kinds[0], length <= 15 ? OVERLINE : FIVE);
+        if (length <= 15) {
+            EXPECT_EQ(freestyle_tables[length][six].kinds[0], FIVE);
+        }
+    }
+    for (int length = 5; length <= 15; ++length)
+        for (uint32_t code = 0; code < (1u << length); ++code) {
+            ASSERT_TRUE(sameEntry(line_tables[length][code], classified(code, length, 1)))
+                << "length " << length << " code " << code;
+            ASSERT_TRUE(sameEntry(freestyle_tables[length][code], classified(code, length, 0)))
+                << "length " << length << " code " << code;
+        }
+    ensureLineTables(0, 20);
+    EXPECT_EQ(line_tables[15][six].kinds[0], FIVE);
+}
+
+// ---------------------------------------------------------------------------
+// Figures over every code of every length (run on demand with
+// --gtest_also_run_disabled_tests): the full agreement with the reference,
+// the most kinds and key pairs any entry needs, and how many codes have key
+// pairs beyond the 13 an entry holds.
+
+std::string patternText(uint32_t code, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += ((code >> i) & 1u) ? 'X' : '.';
+    return text;
+}
+
+void reportFigures(int rule, LineEntry* const* tables, int max_length) {
+    Agreement agreement{tables == freestyle_tables ? "freestyle_tables" : "line_tables", rule};
+    int most_kinds = 0, most_keys = 0;
+    long at_cap = 0, over_cap = 0;
+    std::string most_kinds_example, at_cap_example, over_cap_example, keys_by_length;
+    for (int length = 5; length <= max_length; ++length) {
+        int length_most_keys = 0;
+        for (uint32_t code = 0; code < (1u << length); ++code) {
+            agreement.check(tables[length][code], code, length);
+            ReferenceEntry ref;
+            referenceClassify(ref, code, length, rule);
+            if (ref.kind_count > most_kinds) {
+                most_kinds = ref.kind_count;
+                most_kinds_example = patternText(code, length);
+            }
+            length_most_keys = std::max(length_most_keys, ref.key_count);
+            if (ref.key_count == MAX_ENTRY_KEYS && ++at_cap == 1) at_cap_example = patternText(code, length);
+            if (ref.key_count > MAX_ENTRY_KEYS && ++over_cap == 1) over_cap_example = patternText(code, length);
+        }
+        keys_by_length += ' ';
+        keys_by_length += std::to_string(length_most_keys);
+        most_keys = std::max(most_keys, length_most_keys);
+    }
+    std::printf("%s, rule %d, lengths 5..%d: %ld codes, %ld differ from the reference\n"
+                "  most kinds %d (first: %s)\n  most key pairs %d; by length:%s\n"
+                "  codes with exactly 13 pairs: %ld (first: %s); with more: %ld %s\n",
+                agreement.table_name, rule, max_length, agreement.compared, agreement.differing, most_kinds,
+                most_kinds_example.c_str(), most_keys, keys_by_length.c_str(), at_cap, at_cap_example.c_str(),
+                over_cap, over_cap_example.c_str());
+    EXPECT_EQ(agreement.differing, 0);
+    EXPECT_LE(most_kinds, MAX_ENTRY_KINDS);
+}
+
+TEST(LinePatterns, DISABLED_FiguresOverEveryCode) {
+    useLineTables(0);
+    reportFigures(0, line_tables, 20);
+    reportFigures(0, freestyle_tables, 15);
+    useLineTables(1);
+    reportFigures(1, line_tables, 20);
+}
+
+}  // namespace
