@@ -13,6 +13,7 @@
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "search/decision.h"
+#include "threats/search_clock.h"
 
 namespace {
 
@@ -88,9 +89,11 @@ void changeRule(FILE* out, int32_t r) {
         return;
     }
     if (r == static_cast<int32_t>(pos.rule)) return;
+    const int64_t begun = clockMs();
     pos.rule = static_cast<uint16_t>(r & 0xFFFF);
     ensureLineTables(pos.rule, pos.size);
     if (pos.ply > 0) replayUnderNewTables();
+    pre_request_ms += clockMs() - begun;
 }
 
 void commandInfo(FILE* out, const CommandLine& cmd) {

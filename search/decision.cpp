@@ -12,6 +12,7 @@
 #include "threats/vct.h"
 
 FILE* message_out = stdout;
+int64_t pre_request_ms = 0;
 
 namespace {
 
@@ -76,7 +77,8 @@ Cell chooseMove() {
     const Colour engine = params.engine_colour;
     const Colour other = opp(engine);
     // 1.
-    search_start = clockMs();
+    search_start = clockMs() - pre_request_ms;
+    pre_request_ms = 0;
     CellList& list = pos.move_list[pos.ply];
     clear(list);
     // 2. Empty board: the centre.

@@ -8,6 +8,12 @@
 // Where the decision writes its MESSAGE lines (the protocol's output).
 extern FILE* message_out;
 
+// Milliseconds that the manager's clock may already have run for the next
+// move request before the engine read it: a rule change rebuilds the line
+// tables without a reply, and the request sent right after it waits in the
+// input meanwhile. chooseMove charges them to its budget and clears them.
+extern int64_t pre_request_ms;
+
 // The engine's next stone for engine_colour; the Position is left as found.
 // Always an empty cell of the board.
 Cell chooseMove();
