@@ -1,0 +1,224 @@
+// The four move operations: what a make writes, what an unmake restores, the
+// order of the candidate list, the threat-stone list, and a full 20 x 20 board.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "patterns/geometry.h"
+#include "patterns/line_patterns.h"
+#include "position/move_making.h"
+#include "protocol/match_settings.h"
+#include "tests/support/recount.h"
+
+namespace {
+
+void emptyBoard(uint16_t size) {
+    startMatch(size);
+    resetGame(0, size);
+}
+
+Cell at(int x, int y) { return static_cast<Cell>(x + y * pos.size); }
+
+std::vector<Cell> cellsOf(const CellList& list) {
+    std::vector<Cell> cells;
+    FOR_EACH_CELL(c, list) cells.push_back(c);
+    return cells;
+}
+
+TEST(MoveMaking, MakeAndUnmakeOnTheEmptyBoard) {
+    emptyBoard(15);
+    makeMove(112, 1);
+    EXPECT_EQ(pos.ply, 1);
+    EXPECT_EQ(pos.side_to_move, 2);
+    EXPECT_EQ(pos.hash, ZobristKeys[1][112]);
+    EXPECT_EQ(cellsOf(pos.played), std::vector<Cell>{112});
+    EXPECT_EQ(pos.board[112], 1);
+    unmakeMove();
+    EXPECT_EQ(pos.ply, 0);
+    EXPECT_EQ(pos.side_to_move, 1);
+    EXPECT_EQ(pos.hash, 0u);
+    EXPECT_TRUE(cellsOf(pos.played).empty());
+    EXPECT_EQ(pos.board[112], 0);
+    expectMatchesRecount("after the unmake");
+}
+
+// The hash is the XOR over the stones whatever the order of placing, for the
+// full and the light make alike.
+TEST(MoveMaking, HashDependsOnlyOnTheStones) {
+    emptyBoard(15);
+    const uint64_t expected = ZobristKeys[1][112] ^ ZobristKeys[2][113];
+    makeMove(112, 1);
+    makeMove(113, 2);
+    EXPECT_EQ(pos.hash, expected);
+    unmakeMove();
+    unmakeMove();
+    makeMove(113, 2);
+    makeLight(112, 1);
+    EXPECT_EQ(pos.hash, expected);
+    unmakeLight();
+    unmakeMove();
+    EXPECT_EQ(pos.hash, 0u);
+}
+
+// The new stone's empty neighbours come first: the distance-1 ring in
+// increasing cell order, then the distance-2 ring, then the older candidates
+// in their previous order.
+TEST(MoveMaking, CandidateOrder) {
+    struct Case {
+        uint16_t size;
+        std::vector<Cell> moves;
+        std::vector<Cell> candidates;
+    };
+    const Case cases[] = {
+        {15, {112}, {96, 97, 98, 111, 113, 126, 127, 128, 80, 82, 84, 110, 114, 140, 142, 144}},
+        {15, {112, 114}, {98, 99, 100, 113, 115, 128, 129, 130, 82, 84, 86, 116, 142, 144, 146,  // around 114
+                          96, 97, 111, 126, 127, 80, 110, 140}},                                 // older
+        {15, {0}, {1, 15, 16, 2, 30, 32}},
+        {15, {224}, {208, 209, 223, 192, 194, 222}},
+        {20, {399}, {378, 379, 398, 357, 359, 397}},
+        {20, {0}, {1, 20, 21, 2, 40, 42}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << ", last move " << c.moves.back());
+        emptyBoard(c.size);
+        Colour colour = 1;
+        for (Cell m : c.moves) makeMove(m, colour), colour = opp(colour);
+        EXPECT_EQ(cellsOf(pos.candidates[pos.ply]), c.candidates);
+    }
+}
+
+TEST(MoveMaking, SpansAfterResetAreWholeLines) {
+    struct Case {
+        uint16_t size;
+        Cell cell;
+        LineSpan spans[4];
+    };
+    const Case cases[] = {
+        {15, 78, {{75, 89}, {3, 213}, {30, 222}, {8, 120}}},
+        {20, 399, {{380, 399}, {19, 399}, {0, 399}, {399, 399}}},
+        {20, 0, {{0, 19}, {0, 380}, {0, 399}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        emptyBoard(c.size);
+        for (int d = 0; d < 4; ++d)
+            for (int a = 0; a < 2; ++a) {
+                EXPECT_EQ(pos.line_span[c.cell][d][a].lo, c.spans[d].lo) << "cell " << c.cell << " dir " << d;
+                EXPECT_EQ(pos.line_span[c.cell][d][a].hi, c.spans[d].hi) << "cell " << c.cell << " dir " << d;
+            }
+    }
+}
+
+// A full make lists its stone when it raised the mover's FOUR count or its
+// live threes; a light make never does; the unmake takes it off again.
+TEST(MoveMaking, ThreatStones) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, Colour>> setup;  // x on row 7, colour
+        int move_x;                                 // colour 1 plays here on row 7
+        bool listed;
+    };
+    const Case cases[] = {
+        {"closed three to four", {{4, 2}, {5, 1}, {6, 1}, {7, 1}}, 8, true},
+        {"two to open three", {{6, 1}, {7, 1}}, 8, true},
+        {"open three to open four", {{6, 1}, {7, 1}, {8, 1}}, 9, false},
+        {"one to two", {{7, 1}}, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyBoard(15);
+        for (auto [x, colour] : c.setup) makeMove(at(x, 7), colour);
+        const std::vector<Cell> before = cellsOf(pos.threat_stones[0]);
+        const std::vector<Cell> other = cellsOf(pos.threat_stones[1]);
+        std::vector<Cell> after = before;
+        if (c.listed) after.push_back(at(c.move_x, 7));
+
+        makeLight(at(c.move_x, 7), 1);
+        EXPECT_EQ(cellsOf(pos.threat_stones[0]), before) << "makeLight";
+        unmakeLight();
+        makeMove(at(c.move_x, 7), 1);
+        EXPECT_EQ(cellsOf(pos.threat_stones[0]), after) << "makeMove";
+        EXPECT_EQ(cellsOf(pos.threat_stones[1]), other);
+        if (!c.listed) {
+            EXPECT_LE(pos.last_move_delta[0][FOUR], 0);
+        }
+        unmakeMove();
+        EXPECT_EQ(cellsOf(pos.threat_stones[0]), before) << "unmakeMove";
+    }
+    // The open four itself: the threes fall by one, OPEN_FOUR rises, FOUR not.
+    emptyBoard(15);
+    for (int x = 6; x <= 8; ++x) makeMove(at(x, 7), 1);
+    makeMove(at(9, 7), 1);
+    EXPECT_EQ(pos.last_move_delta[0][OPEN_FOUR], 1);
+    EXPECT_EQ(pos.last_move_delta[0][FOUR], 0);
+    EXPECT_EQ(pos.last_move_delta[0][OPEN_THREE_WIDE] + pos.last_move_delta[0][OPEN_THREE_NARROW], -1);
+}
+
+// Nothing of the slot below is restored by an unmake because nothing of it is
+// written by a make: candidates (order included), counters and masks.
+TEST(MoveMaking, UnmakeLeavesTheSlotBelowAsItWas) {
+    emptyBoard(15);
+    for (auto [cell, colour] : {std::pair<Cell, Colour>{112, 1}, {113, 2}, {97, 1}, {127, 2}, {98, 1}})
+        makeMove(cell, colour);
+    const int ply = pos.ply;
+    const std::vector<Cell> candidates = cellsOf(pos.candidates[ply]);
+    int8_t counters[2][PATTERN_KIND_COUNT];
+    std::memcpy(counters, pos.threat_counters[ply], sizeof counters);
+    static uint64_t masks[MAX_CELLS];
+    std::memcpy(masks, pos.cell_masks[ply], sizeof masks);
+    ASSERT_NE(std::count(std::begin(masks), std::end(masks), 0u), MAX_CELLS) << "the position should have key cells";
+
+    makeMove(99, 2);  // moves existing candidates to the front, blocks colour 1's diagonal
+    ASSERT_NE(cellsOf(pos.candidates[pos.ply]), candidates);
+    unmakeMove();
+    makeLight(96, 2);
+    unmakeLight();
+    ASSERT_EQ(pos.ply, ply);
+    EXPECT_EQ(cellsOf(pos.candidates[ply]), candidates);
+    EXPECT_EQ(std::memcmp(pos.threat_counters[ply], counters, sizeof counters), 0);
+    EXPECT_EQ(std::memcmp(pos.cell_masks[ply], masks, sizeof masks), 0);
+    expectMatchesRecount("after make and unmake");
+}
+
+TEST(MoveMaking, UnmakesOnTheEmptyBoardChangeNothing) {
+    emptyBoard(15);
+    makeMove(112, 1);
+    unmakeMove();  // leaves some history in the slots above
+    static Position before;
+    std::memcpy(&before, &pos, sizeof pos);
+    unmakeMove();
+    EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0) << "unmakeMove";
+    unmakeLight();
+    EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0) << "unmakeLight";
+}
+
+// The 400th stone of a 20 x 20 board writes slot 400 and leaves slot 399
+// alone; unwinding the whole board gives back the empty one.
+TEST(MoveMaking, FullTwentyBoardStaysInBounds) {
+    emptyBoard(20);
+    static LineSpan empty_spans[MAX_CELLS][4][2];
+    std::memcpy(empty_spans, pos.line_span, sizeof empty_spans);
+    static uint64_t masks_399[MAX_CELLS];
+    int8_t counters_399[2][PATTERN_KIND_COUNT];
+    // 7 is prime to 400, so cell 7i mod 400 visits every cell once; colours
+    // alternate in pairs to make long mixed lines.
+    for (int i = 0; i < MAX_CELLS; ++i) {
+        if (i == MAX_CELLS - 1) {
+            std::memcpy(masks_399, pos.cell_masks[399], sizeof masks_399);
+            std::memcpy(counters_399, pos.threat_counters[399], sizeof counters_399);
+        }
+        makeMove(static_cast<Cell>(7 * i % MAX_CELLS), static_cast<Colour>(1 + (i / 2) % 2));
+        if (i % 40 == 39 && !expectMatchesRecount("filling the board")) return;
+    }
+    ASSERT_EQ(pos.ply, 400);
+    EXPECT_EQ(pos.candidates[400].count, 0);
+    EXPECT_EQ(std::memcmp(pos.cell_masks[399], masks_399, sizeof masks_399), 0);
+    EXPECT_EQ(std::memcmp(pos.threat_counters[399], counters_399, sizeof counters_399), 0);
+    while (pos.ply > 0) unmakeMove();
+    EXPECT_EQ(pos.hash, 0u);
+    EXPECT_EQ(pos.played.count, 0);
+    EXPECT_EQ(std::memcmp(empty_spans, pos.line_span, sizeof empty_spans), 0);
+    expectMatchesRecount("unwound board");
+}
+
+}  // namespace
