@@ -112,6 +112,7 @@ struct GameConfig {
     uint16_t rule;
     int games;
 };
+void PrintTo(const GameConfig& config, std::ostream* os) { *os << config.name; }
 
 Cell randomEmptyCell(uint64_t& rng) {
     for (;;) {
@@ -195,9 +196,12 @@ TEST_P(RandomGames, BookkeepingEqualsRecountAndUnwindsExactly) {
             const bool threat = delta[FOUR] > 0 || delta[OPEN_THREE_WIDE] + delta[OPEN_THREE_NARROW] > 0;
             std::vector<Cell> expected = history[pos.ply - 1].threats[colour - 1];
             if (threat) expected.push_back(cell);
-            EXPECT_EQ(cellsOf(pos.threat_stones[colour - 1]), expected) << context;
-            EXPECT_EQ(cellsOf(pos.threat_stones[opp(colour) - 1]), history[pos.ply - 1].threats[opp(colour) - 1])
-                << context;
+            const bool lists_right =
+                cellsOf(pos.threat_stones[colour - 1]) == expected &&
+                cellsOf(pos.threat_stones[opp(colour) - 1]) == history[pos.ply - 1].threats[opp(colour) - 1];
+            EXPECT_TRUE(lists_right) << context << ": threat_stones should " << (threat ? "" : "not ")
+                                     << "have gained the stone";
+            ok = ok && lists_right;
             for (int k = 0; k < PATTERN_KIND_COUNT; ++k) seen[k] += delta[k] > 0;
 
             if (below(rng, 12) == 0) takeBack(1 + below(rng, 3));
@@ -206,6 +210,7 @@ TEST_P(RandomGames, BookkeepingEqualsRecountAndUnwindsExactly) {
         }
         takeBack(pos.ply);
     }
+    if (!ok) return;  // stopped at the first fault
     // The games must have reached what the table cases cannot cover at scale.
     EXPECT_GT(seen[FIVE] + seen[OVERLINE], 0);
     EXPECT_GT(seen[OPEN_FOUR], 0);
