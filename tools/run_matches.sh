@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A short series of complete self-play games on both board sizes under every
+# rule, with short time limits, through the real binary and the match runner.
+# Passes only with no illegal move, no time-out, no crash and no protocol error.
+#
+#   tools/run_matches.sh [BUILD_DIR]     (default: build/, configured if needed)
+#
+# The series run side by side, half as many at once as there are cores (each
+# game keeps about one core busy: one engine thinks while the other waits);
+# MORVANE_MATCH_JOBS overrides that.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(realpath -m "${1:-$root/build}")
+openings="$root/../shared/data/openings"
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)" --target pbrain-morvane match_runner >/dev/null
+
+# size rule openings-file openings timeout_turn timeout_match
+# Rule 1 on 20x20 rebuilds the 20-cell line tables at INFO rule (about 0.2 s,
+# charged to the first move), which leaves no time to search within 300 ms.
+# The second series has a short match time, so that the budget also comes
+# from time_left.
+series=(
+  "15 0 piskvork_openings_15x15.txt 1,2 300 30000"
+  "15 1 piskvork_openings_15x15.txt 3,4 300 4000"
+  "15 4 renju_26_standard_openings_15x15.txt 1,14 300 30000"
+  "20 0 piskvork_openings_20x20.txt 1,2 300 30000"
+  "20 1 piskvork_openings_20x20.txt 3,4 500 30000"
+)
+
+jobs_max=${MORVANE_MATCH_JOBS:-$(( $(nproc) / 2 ))}
+[ "$jobs_max" -ge 1 ] || jobs_max=1
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+started=$(date +%s)
+i=0
+for s in "${series[@]}"; do
+  read -r size rule file list turn match <<<"$s"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
+  (
+    rc=0
+    "$build/match_runner" "$build/pbrain-morvane" --size "$size" --rule "$rule" \
+      --openings-file "$openings/$file" --openings "$list" --turn "$turn" --match "$match" \
+      >"$tmp/$i.log" 2>&1 || rc=$?
+    echo "$rc" >"$tmp/$i.rc"
+  ) &
+  i=$((i + 1))
+done
+wait
+
+failed=0
+for ((k = 0; k < i; k++)); do
+  echo "--- series $((k + 1)): ${series[$k]}"
+  cat "$tmp/$k.log"
+  [ "$(cat "$tmp/$k.rc")" = 0 ] || failed=$((failed + 1))
+done
+echo "--- $i series in $(( $(date +%s) - started )) s, $failed failed"
+[ "$failed" -eq 0 ]
