@@ -2,6 +2,7 @@
 // order of the candidate list, the threat-stone list, and a full 20 x 20 board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
