@@ -184,8 +184,20 @@ std::vector<Step> nearlyFullBoard() {
 
 std::vector<Transcript> transcripts() {
     std::vector<Transcript> table = {
-        {"StartSizesAndRules",
+        {"BeforeStartSizesRulesAndTimes",
          {
+             {"ABOUT", {ABOUT}},
+             {"INFO timeout_turn 400", {}},
+             {"INFO rule 1", {}},
+             {"INFO rule 4", {RENJU_ERROR}},
+             {"TURN 7,7", {"ERROR*"}},
+             {"BEGIN", {"ERROR*"}},
+             {"BOARD\n7,7,1\nDONE", {"ERROR*"}},  // one line after the whole block
+             {"RESTART", {"ERROR*"}},
+             {"TAKEBACK", {"ERROR*"}},
+             {"B 7,7", {"ERROR*"}},
+             {"W 7,7", {"ERROR*"}},
+             {"U", {"ERROR*"}},
              {"START 19", {SIZE_ERROR}},
              {"START", {SIZE_ERROR}},
              {"START 020", {SIZE_ERROR}},
@@ -194,7 +206,10 @@ std::vector<Transcript> transcripts() {
              {"BEGIN", {"10,10"}},
              {"START 19", {SIZE_ERROR}},
              {"START 020", {SIZE_ERROR}},
-             {"TURN 19,19", {"<move>"}},  // still the 20 x 20 game
+             // Still the 20 x 20 game; 400 ms, given before START, leave a
+             // budget for alpha-beta.
+             {"TURN 19,19", {ALPHA_BETA, "<move>"}},
+             {"INFO timeout_turn 0", {}},
              {"INFO rule 4", {RENJU_ERROR}},
              {"START 15", {"OK"}},
              {"INFO rule 4", {}},
@@ -204,14 +219,24 @@ std::vector<Transcript> transcripts() {
              {"ABOUT", {ABOUT}},
              {"BEGIN", {"7,7"}},  // START emptied the game; ABOUT wrote one line
              {"TURN 8,8", {"<move>"}},
+             {"INFO timeout_turn 400", {}},
              {"RESTART", {"OK"}},
+             {"TURN 7,7", {ALPHA_BETA, "<move>"}},
+             // A negative time counts as 0: no alpha-beta.
+             {"INFO timeout_turn -1000", {}},
+             {"RESTART", {"OK"}},
+             {"TURN 7,7", {"<move>"}},
+             // Only eight characters count: 100 ms, all of it the reserve.
+             {"INFO timeout_turn 00000100999", {}},
+             {"RESTART", {"OK"}},
+             {"TURN 7,7", {"<move>"}},
              {"END", {}},
              {"ABOUT", {}},  // never read: the process has ended
          }},
-        {"CommandWordsAndLongLines",
+        {"CommandsMovesAndTakebacks",
          {
              {"START 15", {"OK"}},
-             {"TURN 7,8", {"<move>"}},  // no INFO: no alpha-beta message
+             {"TURN 7,8", {"<move>"}},  // no time given: no alpha-beta message
              {"RESTART", {"OK"}},
              {"TURN 7 8", {"<same>"}},
              {"B 7,8", {"ERROR*"}},  // the opponent's stone stands at column 7, row 8
@@ -227,11 +252,22 @@ std::vector<Transcript> transcripts() {
              {padded("START 15", 63) + "ABOUT  ", {"OK", ABOUT}},
              // Exactly 63 characters: the line end arrives as an empty line.
              {padded("BEGIN", 63), {"7,7"}},
-             {"END", {}},
-         }},
-        {"Takeback",
-         {
-             {"START 15", {"OK"}},
+             {"RESTART", {"OK"}},
+             {"TURN 15,7", {"ERROR*"}},
+             {"TURN 7,15", {"ERROR*"}},
+             {"TURN -1,7", {"ERROR*"}},
+             {"TURN 100,7", {"ERROR*"}},
+             {"TURN ,7", {"ERROR*"}},
+             {"TURN 7", {"ERROR*"}},
+             {"TURN", {"ERROR*"}},
+             {"B 15,0", {"ERROR*"}},
+             {"W 0,15", {"ERROR*"}},
+             {"B 7", {"ERROR*"}},
+             {"TURN 7,7", {"<move>"}},  // nothing above placed a stone or thought
+             {"TURN 7,7", {"ERROR*"}},
+             {"B 7,7", {"ERROR*"}},
+             {"W 7,7", {"ERROR*"}},
+             {"RESTART", {"OK"}},
              {"TAKEBACK", {"OK"}},  // empty board
              {"U", {}},
              {"B 3,3", {}},
@@ -264,27 +300,6 @@ std::vector<Transcript> transcripts() {
              // Even parity: the engine plays the colour that moved first.
              {"BOARD\n0,14,2\n0,0,1\n1,14,2\n1,0,1\n2,14,2\n2,0,1\n3,14,2\n3,0,1\nDONE", {"4,14"}},
              {"RESTART", {"OK"}},
-             // End of input inside a block: no answer, exit code 0.
-             {"BOARD\n7,7,1", {}},
-         }},
-        {"RefusedMoves",
-         {
-             {"START 15", {"OK"}},
-             {"TURN 15,7", {"ERROR*"}},
-             {"TURN 7,15", {"ERROR*"}},
-             {"TURN -1,7", {"ERROR*"}},
-             {"TURN 100,7", {"ERROR*"}},
-             {"TURN ,7", {"ERROR*"}},
-             {"TURN 7", {"ERROR*"}},
-             {"TURN", {"ERROR*"}},
-             {"B 15,0", {"ERROR*"}},
-             {"W 0,15", {"ERROR*"}},
-             {"B 7", {"ERROR*"}},
-             {"TURN 7,7", {"<move>"}},  // nothing above placed a stone or thought
-             {"TURN 7,7", {"ERROR*"}},
-             {"B 7,7", {"ERROR*"}},
-             {"W 7,7", {"ERROR*"}},
-             {"RESTART", {"OK"}},
              {"B 0,0", {}},
              {"BOARD\n7,7,1\n8,8,3\nDONE", {"ERROR*"}},
              {"BOARD\n7,7,1\n15,8,2\nDONE", {"ERROR*"}},
@@ -298,37 +313,9 @@ std::vector<Transcript> transcripts() {
              {"U", {}},
              {"U", {}},
              {"BEGIN", {"7,7"}},
-             {"END", {}},
-         }},
-        {"BeforeStartAndTimeSettings",
-         {
-             {"ABOUT", {ABOUT}},
-             {"INFO timeout_turn 400", {}},
-             {"INFO rule 1", {}},
-             {"INFO rule 4", {RENJU_ERROR}},
-             {"TURN 7,7", {"ERROR*"}},
-             {"BEGIN", {"ERROR*"}},
-             {"BOARD\n7,7,1\nDONE", {"ERROR*"}},  // one line after the whole block
-             {"RESTART", {"ERROR*"}},
-             {"TAKEBACK", {"ERROR*"}},
-             {"B 7,7", {"ERROR*"}},
-             {"W 7,7", {"ERROR*"}},
-             {"U", {"ERROR*"}},
-             {"START 15", {"OK"}},
-             {"BEGIN", {"7,7"}},
-             // 400 ms, given before START, leaves a budget for alpha-beta.
-             {"TURN 8,8", {ALPHA_BETA, "<move>"}},
              {"RESTART", {"OK"}},
-             {"TURN 7,7", {ALPHA_BETA, "<move>"}},
-             // A negative time counts as 0: no alpha-beta.
-             {"INFO timeout_turn -1000", {}},
-             {"RESTART", {"OK"}},
-             {"TURN 7,7", {"<move>"}},
-             // Only eight characters count: 100 ms, all of it the reserve.
-             {"INFO timeout_turn 00000100999", {}},
-             {"RESTART", {"OK"}},
-             {"TURN 7,7", {"<move>"}},
-             {"END", {}},
+             // End of input inside a block: no answer, exit code 0.
+             {"BOARD\n7,7,1", {}},
          }},
     };
     Transcript full = {"FullBoard", nearlyFullBoard()};
