@@ -1,0 +1,293 @@
+// The main search over a fixed suite of middle-game positions: the openings
+// of each board and rule, grown by the engine's own two-ply choice of move.
+//
+//   search_bench [--long] [--runs N (3)] [--depth D (8)] [--openings DIR]
+//
+// Prints, with medians over the runs:
+// - the node count of a fixed-depth root search per position (hash table
+//   cleared before each), its total as the signature "Bench: N", and the
+//   alpha-beta nodes per second of those searches (a node is one call of
+//   alphaBeta);
+// - for the budgets 0.1 s and 1 s (and 5 s with --long), the depth that the
+//   move decision reports and the time it took to answer, against its budget.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "patterns/line_patterns.h"
+#include "position/move_making.h"
+#include "position/position.h"
+#include "protocol/match_settings.h"
+#include "search/alpha_beta.h"
+#include "search/decision.h"
+#include "search/hash_table.h"
+#include "threats/outcome.h"
+#include "threats/vcf.h"
+#include "threats/vct.h"
+
+namespace {
+
+constexpr int GROWTH_MOVES = 8;  // stones added to each opening
+
+struct Source {
+    const char* file;
+    uint16_t rule, size;
+    std::vector<int> openings;  // line numbers from 0
+};
+
+// Grouped by rule and size, so that the line tables are rebuilt rarely.
+const Source SOURCES[] = {
+    {"piskvork_openings_15x15.txt", 0, 15, {0, 10, 20}},
+    {"piskvork_openings_15x15.txt", 1, 15, {5, 30}},
+    {"renju_26_standard_openings_15x15.txt", 4, 15, {0, 12, 25}},
+    {"piskvork_openings_20x20.txt", 0, 20, {0, 20}},
+    {"piskvork_openings_20x20.txt", 1, 20, {35}},
+};
+
+struct BenchPosition {
+    std::string name;
+    uint16_t rule, size;
+    std::vector<Cell> moves;  // colours alternate from colour 1
+};
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+bool readOpening(const std::string& path, int index, std::vector<Cell>& moves, uint16_t size) {
+    std::ifstream in(path);
+    std::string line;
+    for (int i = 0; i <= index; ++i)
+        if (!std::getline(in, line)) return false;
+    moves.clear();
+    const char* p = line.c_str();
+    int x, y, used;
+    while (std::sscanf(p, " %d,%d%n", &x, &y, &used) == 2) {
+        moves.push_back(static_cast<Cell>(x + y * size));
+        p += used;
+    }
+    return !moves.empty();
+}
+
+void startGame(uint16_t rule, uint16_t size) {
+    ensureLineTables(rule, size);
+    resetGame(rule, size);
+}
+
+// Empties the game (and the hash table) and makes the position's stones.
+void setUp(const BenchPosition& p) {
+    startGame(p.rule, p.size);
+    Colour colour = 1;
+    for (Cell c : p.moves) {
+        makeMove(c, colour);
+        colour = opp(colour);
+    }
+    params.engine_colour = pos.side_to_move;
+}
+
+bool decided() {
+    uint16_t distance = 0;
+    return checkOutcome(pos.side_to_move, distance) != OUTCOME_NONE;
+}
+
+// Whether the decision would answer before its alpha-beta search: the side to
+// move has a forced win by fours, or by fours and threes.
+bool ownThreatWin() {
+    const Colour a = pos.side_to_move;
+    Cell first = NONE16;
+    return searchVcf(params.vcf_depth, a, a, first, -SCORE_INF, SCORE_INF, true) > WIN_THRESHOLD ||
+           searchVct(params.vct_depth, a, a, first, -SCORE_INF, SCORE_INF, true) > WIN_THRESHOLD;
+}
+
+// The opening grown by the front of orderRootMoves for the side to move, then
+// taken back to the last position that the alpha-beta search has to decide:
+// not decided, and no threat-space win for the side to move.
+bool buildSuite(const std::string& dir, std::vector<BenchPosition>& suite) {
+    for (const Source& s : SOURCES) {
+        for (int index : s.openings) {
+            BenchPosition p{std::string(s.file) + " #" + std::to_string(index) + " rule " + std::to_string(s.rule),
+                            s.rule, s.size, {}};
+            if (!readOpening(dir + "/" + s.file, index, p.moves, s.size)) {
+                std::fprintf(stderr, "cannot read opening %d of %s/%s\n", index, dir.c_str(), s.file);
+                return false;
+            }
+            setUp(p);
+            for (int i = 0; i < GROWTH_MOVES && !decided(); ++i) {
+                params.engine_colour = pos.side_to_move;
+                orderRootMoves();
+                const Cell m = front(pos.move_list[pos.ply]);
+                if (m >= MAX_CELLS) break;
+                makeMove(m, pos.side_to_move);
+                p.moves.push_back(m);
+            }
+            while ((decided() || ownThreatWin()) && p.moves.size() > 3) {
+                unmakeMove();
+                p.moves.pop_back();
+            }
+            suite.push_back(p);
+        }
+    }
+    return true;
+}
+
+struct FixedDepthRun {
+    std::vector<uint64_t> nodes;  // per position
+    uint64_t total = 0;
+    double search_seconds = 0.0;
+};
+
+// The root list as the decision would search it, then one root search of the
+// given depth with no time limit.
+FixedDepthRun runFixedDepth(const std::vector<BenchPosition>& suite, int depth) {
+    FixedDepthRun run;
+    for (const BenchPosition& p : suite) {
+        setUp(p);
+        orderRootMoves();
+        const uint64_t before = alpha_beta_nodes;
+        const auto start = std::chrono::steady_clock::now();
+        Cell best = NONE16;
+        alphaBeta(depth, params.engine_colour, best, -SCORE_INF, SCORE_INF, true, 0.0);
+        run.search_seconds += seconds(start);
+        run.nodes.push_back(alpha_beta_nodes - before);
+        run.total += run.nodes.back();
+    }
+    return run;
+}
+
+struct TimedAnswer {
+    int depth;  // -1 when the decision answered before the alpha-beta search
+    double answer_seconds;
+    uint64_t nodes;
+};
+
+// One move decision under a turn limit that leaves exactly budget seconds
+// once the 0.1 s reserve is taken off; its MESSAGE lines are caught.
+TimedAnswer decideWithin(const BenchPosition& p, double budget) {
+    setUp(p);
+    timeout_match = 0.0;
+    time_left = 0.0;
+    timeout_turn = budget + 0.1;
+    FILE* out = std::tmpfile();
+    message_out = out;
+    const uint64_t before = alpha_beta_nodes;
+    const auto start = std::chrono::steady_clock::now();
+    chooseMove();
+    const double took = seconds(start);
+    TimedAnswer a{-1, took, alpha_beta_nodes - before};
+    std::rewind(out);
+    char line[128];
+    while (std::fgets(line, sizeof line, out)) std::sscanf(line, "MESSAGE Alpha-Beta search %d ply", &a.depth);
+    std::fclose(out);
+    message_out = stdout;
+    timeout_turn = 0.0;
+    return a;
+}
+
+std::string defaultOpeningsDir() {
+    std::string here = __FILE__;  // .../bench/search_bench.cpp
+    for (int up = 0; up < 2; ++up) here = here.substr(0, here.find_last_of('/'));
+    return here + "/../shared/data/openings";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool long_run = false;
+    int runs = 3, depth = 8;
+    std::string dir = defaultOpeningsDir();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--long") == 0)
+            long_run = true;
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--depth") == 0 && i + 1 < argc)
+            depth = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--openings") == 0 && i + 1 < argc)
+            dir = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--long] [--runs N] [--depth D] [--openings DIR]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    startMatch(15);
+    std::vector<BenchPosition> suite;
+    if (!buildSuite(dir, suite)) return 1;
+    std::printf("%zu positions, %d runs\n", suite.size(), runs);
+
+    // Fixed depth: the signature and the node rate.
+    std::vector<FixedDepthRun> fixed;
+    for (int r = 0; r < runs; ++r) fixed.push_back(runFixedDepth(suite, depth));
+    bool deterministic = true;
+    for (const FixedDepthRun& f : fixed) deterministic = deterministic && f.nodes == fixed[0].nodes;
+    std::printf("\nfixed depth %d, root search nodes per position:\n", depth);
+    for (size_t i = 0; i < suite.size(); ++i)
+        std::printf("  %-52s %3zu stones %10llu\n", suite[i].name.c_str(), suite[i].moves.size(),
+                    static_cast<unsigned long long>(fixed[0].nodes[i]));
+    std::vector<double> rates;
+    for (const FixedDepthRun& f : fixed) rates.push_back(static_cast<double>(f.total) / f.search_seconds);
+    std::printf("%llu nodes in %.2f s (median run); nodes/s: median %.0f (min %.0f, max %.0f)%s\n",
+                static_cast<unsigned long long>(fixed[0].total), static_cast<double>(fixed[0].total) / median(rates),
+                median(rates),
+                *std::min_element(rates.begin(), rates.end()), *std::max_element(rates.begin(), rates.end()),
+                deterministic ? "" : "  NODE COUNTS DIFFER BETWEEN RUNS");
+
+    // Budgets: depth reached and answer time. The budget is what the decision
+    // may spend; the manager's turn limit is 0.1 s more.
+    std::vector<double> budgets = {0.1, 1.0};
+    if (long_run) budgets.push_back(5.0);
+    for (double budget : budgets) {
+        std::printf("\nbudget %.1f s: depth reached (median over runs; - when no alpha-beta ran), worst answer time / "
+                    "budget\n",
+                    budget);
+        double worst_ratio = 0.0, worst_over_ms = 0.0;
+        int over_budget = 0, over_limit = 0, answers = 0;
+        uint64_t nodes = 0;
+        double searched_seconds = 0.0;
+        std::vector<double> depths;
+        for (const BenchPosition& p : suite) {
+            std::vector<double> d;
+            double worst = 0.0;
+            for (int r = 0; r < runs; ++r) {
+                const TimedAnswer a = decideWithin(p, budget);
+                ++answers;
+                d.push_back(a.depth);
+                worst = std::max(worst, a.answer_seconds / budget);
+                if (a.answer_seconds > budget) {
+                    ++over_budget;
+                    worst_over_ms = std::max(worst_over_ms, 1000.0 * (a.answer_seconds - budget));
+                }
+                if (a.answer_seconds > budget + 0.1) ++over_limit;
+                if (a.depth > 0) {
+                    nodes += a.nodes;
+                    searched_seconds += a.answer_seconds;
+                }
+            }
+            worst_ratio = std::max(worst_ratio, worst);
+            const double md = median(d);
+            if (md > 0) depths.push_back(md);
+            char shown[16];
+            std::snprintf(shown, sizeof shown, md > 0 ? "%4.1f" : "   -", md);
+            std::printf("  %-52s depth %s   %.3f\n", p.name.c_str(), shown, worst);
+        }
+        std::printf("median depth %.1f over %zu searched positions; worst answer %.3f of the budget; %d of %d answers "
+                    "over the budget (by %.1f ms at most), %d over the turn limit; nodes/s over whole decisions %.0f\n",
+                    median(depths), depths.size(), worst_ratio, over_budget, answers, worst_over_ms, over_limit,
+                    searched_seconds > 0 ? static_cast<double>(nodes) / searched_seconds : 0.0);
+    }
+
+    std::printf("\nBench: %llu\n", static_cast<unsigned long long>(fixed[0].total));
+    return 0;
+}
