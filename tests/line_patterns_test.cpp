@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "patterns/line_patterns.h"
-#include "protocol/match_settings.h"
 #include "tests/support/line_reference.h"
 
 namespace {
@@ -44,6 +43,13 @@ std::string show(const LineEntry& e) {
     return s;
 }
 
+// A line code written as a pattern, position 0 first.
+std::string patternText(uint32_t code, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += ((code >> i) & 1u) ? 'X' : '.';
+    return text;
+}
+
 bool sameEntry(const LineEntry& a, const LineEntry& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 LineEntry emptyEntry() {
@@ -67,10 +73,9 @@ LineEntry classified(uint32_t code, int length, uint16_t rule) {
     return e;
 }
 
-// line_tables as built for the rule; the first call in a process builds
-// every table once.
+// Both table sets as START and a rule change for a 20 x 20 board leave them.
 void useLineTables(uint16_t rule) {
-    startMatch(15);
+    ensureFreestyleTables();
     ensureLineTables(rule, 20);
 }
 
@@ -91,22 +96,21 @@ struct CodeSampler {
     }
 };
 
-// Compares a table's entry for a code with the reference; counts the
-// disagreements and reports the first few.
+// Compares a table's entry for a code with the reference classification,
+// left in ref; counts the disagreements and reports the first few.
 struct Agreement {
     const char* table_name;
     int rule;
     long compared = 0;
     long differing = 0;
-    void check(const LineEntry& actual, uint32_t code, int length) {
-        ReferenceEntry ref;
+    void check(const LineEntry& actual, uint32_t code, int length, ReferenceEntry& ref) {
         referenceClassify(ref, code, length, rule);
         const LineEntry expected = entryFromReference(ref);
         ++compared;
         if (ref.kind_count <= MAX_ENTRY_KINDS && sameEntry(actual, expected)) return;
         if (++differing <= 5)
-            ADD_FAILURE() << table_name << " rule " << rule << " length " << length << " code " << code
-                          << " (" << ref.kind_count << " kinds)\n  table:     " << show(actual)
+            ADD_FAILURE() << table_name << " rule " << rule << " " << patternText(code, length) << " ("
+                          << ref.kind_count << " kinds)\n  table:     " << show(actual)
                           << "\n  reference: " << show(expected);
     }
 };
@@ -187,9 +191,8 @@ LineEntry entryOf(const Case& c) {
 
 TEST(LinePatterns, HandCheckedStretchesUnderEachRule) {
     for (const uint16_t rule : {0, 1, 4}) {
+        // As a rule change leaves them: Renju reuses the exact-five tables.
         useLineTables(rule);
-        // Renju gets tables built for its own code, not those left by rule 1.
-        if (rule == 4) buildLineTables(4, 20);
         for (const Case& c : handCheckedCases()) {
             if (!std::strchr(c.rules, '0' + rule)) continue;
             const int length = static_cast<int>(std::strlen(c.text));
@@ -221,7 +224,7 @@ struct ShapeCheck {
 
     void fail(uint32_t code, int length, const LineEntry& e, const char* why) {
         if (++bad <= 5)
-            ADD_FAILURE() << table_name << " length " << length << " code " << code << ": " << why << "\n  "
+            ADD_FAILURE() << table_name << " " << patternText(code, length) << ": " << why << "\n  "
                           << show(e);
     }
 
@@ -280,18 +283,19 @@ TEST(LinePatterns, EveryEntryIsWellFormed) {
 // Entry-by-entry agreement with the reference classifier: every code up to
 // 14 cells, and a fixed sample of longer codes.
 
-constexpr int SAMPLES_PER_LENGTH = 20000;
+constexpr int SAMPLES_PER_LENGTH = 30000;
 
 void compareWithReference(Agreement& agreement, LineEntry* const* tables, int max_length) {
     CodeSampler sampler{0x5eed0000u + static_cast<uint64_t>(agreement.rule)};
     for (int length = 5; length <= max_length; ++length) {
+        ReferenceEntry ref;
         if (length <= 14) {
-            for (uint32_t code = 0; code < (1u << length); ++code) agreement.check(tables[length][code], code, length);
+            for (uint32_t code = 0; code < (1u << length); ++code) agreement.check(tables[length][code], code, length, ref);
             continue;
         }
         for (int i = 0; i < SAMPLES_PER_LENGTH; ++i) {
             const uint32_t code = sampler.code(length, i);
-            agreement.check(tables[length][code], code, length);
+            agreement.check(tables[length][code], code, length, ref);
         }
     }
 }
@@ -302,10 +306,11 @@ TEST(LinePatterns, TablesAgreeWithTheReferenceClassifier) {
         Agreement lines{"line_tables", rule};
         compareWithReference(lines, line_tables, 20);
         EXPECT_EQ(lines.differing, 0) << "of " << lines.compared;
-        Agreement freestyle{"freestyle_tables", 0};
-        compareWithReference(freestyle, freestyle_tables, 15);
-        EXPECT_EQ(freestyle.differing, 0) << "of " << freestyle.compared;
     }
+    // Still free-style with exact-five line tables beside them.
+    Agreement freestyle{"freestyle_tables", 0};
+    compareWithReference(freestyle, freestyle_tables, 15);
+    EXPECT_EQ(freestyle.differing, 0) << "of " << freestyle.compared;
 }
 
 // ---------------------------------------------------------------------------
@@ -350,12 +355,6 @@ TEST(LinePatterns, RuleCodesAndTableSets) {
 // the most kinds and key pairs any entry needs, and how many codes have key
 // pairs beyond the 13 an entry holds.
 
-std::string patternText(uint32_t code, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) text += ((code >> i) & 1u) ? 'X' : '.';
-    return text;
-}
-
 void reportFigures(int rule, LineEntry* const* tables, int max_length) {
     Agreement agreement{tables == freestyle_tables ? "freestyle_tables" : "line_tables", rule};
     int most_kinds = 0, most_keys = 0;
@@ -364,9 +363,8 @@ void reportFigures(int rule, LineEntry* const* tables, int max_length) {
     for (int length = 5; length <= max_length; ++length) {
         int length_most_keys = 0;
         for (uint32_t code = 0; code < (1u << length); ++code) {
-            agreement.check(tables[length][code], code, length);
             ReferenceEntry ref;
-            referenceClassify(ref, code, length, rule);
+            agreement.check(tables[length][code], code, length, ref);
             if (ref.kind_count > most_kinds) {
                 most_kinds = ref.kind_count;
                 most_kinds_example = patternText(code, length);

@@ -78,16 +78,42 @@ const std::vector<RefPass>& referencePasses() {
     return passes;
 }
 
-// Whether the template read from window position 0 matches the stretch at
-// position u, looking at the stretch one cell at a time.
-bool matchesAt(const char* tmpl, uint32_t code, uint32_t claimed, int u) {
-    for (int j = 0; tmpl[j]; ++j) {
-        const bool stone = (code >> (u + j)) & 1u;
-        const bool wants_stone = tmpl[j] == 'X' || tmpl[j] == 'x';
-        if (stone != wants_stone) return false;
-        if (stone && ((claimed >> (u + j)) & 1u)) return false;
+// A template as bit masks over its window, read once from its text.
+struct ParsedTemplate {
+    int width = 0;
+    uint32_t stones = 0;  // 'X' and 'x'
+    uint32_t claims = 0;  // 'X'
+    int key_count = 0;
+    int keys[4] = {};  // window positions of the '*' cells, in order
+};
+
+ParsedTemplate parse(const char* text) {
+    ParsedTemplate t;
+    for (; text[t.width]; ++t.width) {
+        const char c = text[t.width];
+        if (c == 'X' || c == 'x') t.stones |= 1u << t.width;
+        if (c == 'X') t.claims |= 1u << t.width;
+        if (c == '*') t.keys[t.key_count++] = t.width;
     }
-    return true;
+    return t;
+}
+
+struct ParsedPass {
+    const RefPass* pass;
+    std::vector<ParsedTemplate> templates;
+};
+
+const std::vector<ParsedPass>& parsedPasses() {
+    static const std::vector<ParsedPass> parsed = [] {
+        std::vector<ParsedPass> all;
+        for (const RefPass& pass : referencePasses()) {
+            ParsedPass p{&pass, {}};
+            for (const char* text : pass.templates) p.templates.push_back(parse(text));
+            all.push_back(p);
+        }
+        return all;
+    }();
+    return parsed;
 }
 
 }  // namespace
@@ -97,17 +123,19 @@ void referenceClassify(ReferenceEntry& entry, uint32_t code, int length, int rul
     entry.kind_count = 0;
     entry.key_count = 0;
     uint32_t claimed = 0;
-    for (const RefPass& pass : referencePasses()) {
+    for (const ParsedPass& parsed : parsedPasses()) {
+        const RefPass& pass = *parsed.pass;
         if (pass.exact_only && !exact) continue;
-        const int width = static_cast<int>(std::char_traits<char>::length(pass.templates[0]));
+        const int width = parsed.templates[0].width;
+        const uint32_t window = (1u << width) - 1;
         for (int u = 0; u + width <= length; ++u)
-            for (const char* tmpl : pass.templates) {
-                if (!matchesAt(tmpl, code, claimed, u)) continue;
-                for (int j = 0; j < width; ++j) {
-                    if (tmpl[j] == '*') entry.keys[entry.key_count++] = {pass.key_kind, static_cast<uint16_t>(u + j)};
-                    if (tmpl[j] == 'X') claimed |= 1u << (u + j);
-                }
-                for (int t = 0; t < pass.kind_times; ++t) entry.kinds[entry.kind_count++] = pass.kind;
+            for (const ParsedTemplate& t : parsed.templates) {
+                // Exactly the template's stones, none of them claimed yet.
+                if (((code >> u) & window) != t.stones || ((claimed >> u) & t.stones)) continue;
+                for (int i = 0; i < t.key_count; ++i)
+                    entry.keys[entry.key_count++] = {pass.key_kind, static_cast<uint16_t>(u + t.keys[i])};
+                for (int i = 0; i < pass.kind_times; ++i) entry.kinds[entry.kind_count++] = pass.kind;
+                claimed |= t.claims << u;
                 break;
             }
     }
