@@ -319,6 +319,7 @@ TEST(LinePatterns, TablesAgreeWithTheReferenceClassifier) {
 // freestyle_tables stays free-style whatever line_tables holds.
 
 TEST(LinePatterns, RuleCodesAndTableSets) {
+    useLineTables(0);
     for (int length = 5; length <= 12; ++length)
         for (uint32_t code = 0; code < (1u << length); ++code) {
             const LineEntry free_style = classified(code, length, 0);
@@ -328,7 +329,6 @@ TEST(LinePatterns, RuleCodesAndTableSets) {
             ASSERT_TRUE(sameEntry(classified(code, length, 4), exact)) << "code " << code;
         }
 
-    useLineTables(0);
     buildLineTables(4, 15);
     const uint32_t six = lineCode("XXXXXX");
     for (int length = 6; length <= 20; ++length) {
