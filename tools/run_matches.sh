@@ -3,7 +3,14 @@
 # rule, with short time limits, through the real binary and the match runner.
 # Passes only with no illegal move, no time-out, no crash and no protocol error.
 #
-#   tools/run_matches.sh [BUILD_DIR]     (default: build/, configured if needed)
+#   tools/run_matches.sh [--sanitized] [BUILD_DIR]   (default: build/, configured if needed)
+#
+# --sanitized: BUILD_DIR holds the AddressSanitizer + UBSan build (default
+# build-asan/); every series plays its first opening only, and answers get
+# 5 s of grace, since the instrumented engine is several times slower at
+# the stages that the clock does not bound. There the games look for memory
+# and undefined-behaviour faults (any report reaches stderr and fails the
+# engine); the time limits are judged by the Release series.
 #
 # The series run side by side, half as many at once as there are cores (each
 # game keeps about one core busy: one engine thinks while the other waits);
@@ -11,11 +18,20 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$(realpath -m "${1:-$root/build}")
+sanitized=""
+if [ "${1:-}" = --sanitized ]; then
+  sanitized=1
+  shift
+fi
+build=$(realpath -m "${1:-$root/build${sanitized:+-asan}}")
 openings="$root/../shared/data/openings"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  if [ -n "$sanitized" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE=ON >/dev/null
+  else
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
 fi
 cmake --build "$build" -j"$(nproc)" --target pbrain-morvane match_runner >/dev/null
 
@@ -42,12 +58,17 @@ started=$(date +%s)
 i=0
 for s in "${series[@]}"; do
   read -r size rule file list turn match <<<"$s"
+  extra=()
+  if [ -n "$sanitized" ]; then
+    list=${list%%,*}
+    extra=(--tolerance 5000 --start-timeout 60000)
+  fi
   while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
   (
     rc=0
     "$build/match_runner" "$build/pbrain-morvane" --size "$size" --rule "$rule" \
       --openings-file "$openings/$file" --openings "$list" --turn "$turn" --match "$match" \
-      >"$tmp/$i.log" 2>&1 || rc=$?
+      "${extra[@]}" >"$tmp/$i.log" 2>&1 || rc=$?
     echo "$rc" >"$tmp/$i.rc"
   ) &
   i=$((i + 1))

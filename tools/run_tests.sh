@@ -7,7 +7,8 @@
 # 2. AddressSanitizer + UndefinedBehaviorSanitizer build (-O1, assertions on)
 #    in build-asan/, the same ctest.
 # 3. The protocol fuzzer for 60 s (tools/fuzz_protocol.sh, clang's libFuzzer).
-# 4. Complete self-play games through the protocol (tools/run_matches.sh).
+# 4. Complete self-play games through the protocol (tools/run_matches.sh),
+#    with the Release engine and, fewer of them, with the sanitizer build.
 #
 # A failing build stops everything that needs it; the other steps still run.
 # The exit code is non-zero when any step failed.
@@ -53,6 +54,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 if step "sanitizer build" build "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" -DMORVANE_SANITIZE=ON -DMORVANE_TESTS=ON -DMORVANE_BENCH=OFF; then
   step "sanitizer tests" run_ctest "$root/build-asan"
+  sanitizer_built=1
 fi
 
 fuzz="$root/tools/fuzz_protocol.sh"
@@ -64,6 +66,9 @@ fi
 
 if [ -n "${release_built:-}" ]; then
   step "self-play matches" "$root/tools/run_matches.sh" "$root/build"
+fi
+if [ -n "${sanitizer_built:-}" ]; then
+  step "self-play matches, sanitizer build" "$root/tools/run_matches.sh" --sanitized "$root/build-asan"
 fi
 
 echo "=== all steps in $(( $(date +%s) - started )) s"
