@@ -1,0 +1,286 @@
+// The move decision through the engine binary, driven as a manager drives it:
+// which stage answers, the MESSAGE lines it prints before the move, and the
+// depth the alpha-beta search reaches in the time it is given.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "position/position.h"
+#include "protocol/match_settings.h"
+#include "search/decision.h"
+#include "tests/support/board_setup.h"
+#include "tests/support/engine_process.h"
+
+namespace {
+
+// The BOARD block of the current in-process position, stones in the order
+// they were made (so the first stone names the first colour).
+std::string boardCommand() {
+    std::string text = "BOARD\n";
+    FOR_EACH_CELL(c, pos.played) {
+        text += std::to_string(c % pos.size) + "," + std::to_string(c / pos.size) + "," +
+                std::to_string(pos.board[c]) + "\n";
+    }
+    return text + "DONE\n";
+}
+
+bool isMoveLine(const std::string& line, int& x, int& y) {
+    char rest = 0;
+    return std::sscanf(line.c_str(), "%d,%d%c", &x, &y, &rest) == 2;
+}
+
+// What the engine wrote for one move request: its MESSAGE lines, the move.
+struct Reply {
+    std::vector<std::string> messages;
+    std::string move;
+    int x = -1, y = -1;
+};
+
+// One engine for the whole file: START costs the table build once, and every
+// test begins a new game with RESTART (the time settings it needs are sent
+// anew each time, as they outlive RESTART).
+class DecisionProtocol : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(startEngine(engine));
+        ASSERT_TRUE(sendText(engine, "START 15\n"));
+        std::string line;
+        ASSERT_TRUE(readLine(engine, line));
+        ASSERT_EQ(line, "OK");
+    }
+    static void TearDownTestSuite() { EXPECT_EQ(closeAndWait(engine), 0); }
+
+    // Sends commands that end in one move request and reads up to its move.
+    static Reply request(const std::string& commands) {
+        Reply r;
+        EXPECT_TRUE(sendText(engine, commands));
+        for (std::string line; readLine(engine, line);) {
+            if (isMoveLine(line, r.x, r.y)) {
+                r.move = line;
+                break;
+            }
+            r.messages.push_back(line);
+            if (line.rfind("MESSAGE ", 0) != 0) break;  // anything else is no answer to a move request
+        }
+        return r;
+    }
+
+    // A new game (RESTART), the time settings, then the diagram as a BOARD
+    // block; the in-process position mirrors it.
+    static Reply askBoard(const char* time_settings, const char* diagram, int x0 = 0, int y0 = 0) {
+        std::string line;
+        EXPECT_TRUE(sendText(engine, "RESTART\n"));
+        EXPECT_TRUE(readLine(engine, line));
+        EXPECT_EQ(line, "OK");
+        setupDiagram(0, 15, diagram, x0, y0);
+        return request(std::string(time_settings) + boardCommand());
+    }
+
+    static void expectLegal(const Reply& r) {
+        ASSERT_GE(r.x, 0) << "no move line";
+        ASSERT_LT(r.x, pos.size);
+        ASSERT_GE(r.y, 0);
+        ASSERT_LT(r.y, pos.size);
+        EXPECT_EQ(pos.board[cellAt(r.x, r.y)], 0) << r.move << " is occupied";
+    }
+
+    static EngineProcess engine;
+};
+
+EngineProcess DecisionProtocol::engine;
+
+constexpr const char* NO_TIME = "INFO timeout_match 0\nINFO timeout_turn 0\nINFO time_left 0\n";
+constexpr const char* ONE_SECOND = "INFO timeout_match 0\nINFO timeout_turn 1000\nINFO time_left 0\n";
+// Under 0.1 s: nothing is left once the reserve is taken off.
+constexpr const char* FIFTY_MS = "INFO timeout_match 0\nINFO timeout_turn 50\nINFO time_left 0\n";
+
+// Black to move has a VCF: the double four at a, then a five at b or c.
+constexpr const char* BLACK_VCF = R"(
+    O.............O
+    ...............
+    ...............
+    ........O......
+    ........X......
+    ........X......
+    ........X......
+    ...OXXXca......
+    ........b......
+    ...............
+    ...............
+    ...............
+    ...............
+    ...............
+    O.............O
+)";
+
+// Black to move; each White row is a double four after one stone at a or b.
+// No Black stone can stop both, nor make a threat of its own.
+constexpr const char* WHITE_VCT_EVERYWHERE = R"(
+    ...............
+    ...............
+    ..O.OaO.O......
+    ...............
+    ..............X
+    .......X.......
+    X..............
+    ....X.....X....
+    ...............
+    .......X......X
+    X..............
+    ...............
+    ....O.ObO.O....
+)";
+
+// A quiet position, Black to move, whose threat searches take about a
+// millisecond: nearly all of a small budget is left to the alpha-beta search.
+constexpr const char* QUIET = R"(
+    .......XO
+    ......O..
+    .........
+    ........X
+)";
+
+// The first move of a game needs no search: the centre of either board.
+TEST(DecisionProtocolSession, EmptyBoardsAnswerTheCentreWithoutMessages) {
+    const Session s = runSession("START 15\nBEGIN\nSTART 20\nINFO timeout_turn 5000\nBEGIN\nEND\n");
+    EXPECT_EQ(s.lines, (std::vector<std::string>{"OK", "7,7", "OK", "10,10"}));
+    EXPECT_EQ(s.exit_code, 0);
+    EXPECT_EQ(s.stderr_text, "");
+}
+
+// Without any INFO the alpha-beta search never runs: the answer comes alone.
+TEST(DecisionProtocolSession, NoTimeSettingsNoAlphaBeta) {
+    setupDiagram(0, 15, QUIET, 0, 7);
+    const Session s = runSession("START 15\n" + boardCommand() + "END\n");
+    ASSERT_EQ(s.lines.size(), 2u);
+    EXPECT_EQ(s.lines[0], "OK");
+    int x = -1, y = -1;
+    ASSERT_TRUE(isMoveLine(s.lines[1], x, y)) << s.lines[1];
+    ASSERT_TRUE(x >= 0 && x < 15 && y >= 0 && y < 15);
+    EXPECT_EQ(pos.board[cellAt(x, y)], 0);
+    EXPECT_EQ(s.exit_code, 0);
+}
+
+struct ForcedCase {
+    const char* name;
+    const char* diagram;  // placed from row 7; the answer is a
+};
+
+// A five, the block of a four and an open four from a live three are played
+// at once: no threat search, no alpha-beta, no message, though time is given.
+TEST_F(DecisionProtocol, ForcedMovesAreAnsweredAtOnceWithoutMessages) {
+    const ForcedCase cases[] = {
+        {"our five", R"(
+            OXXXXa.........
+            ...............
+            ...O...O...O...
+        )"},
+        {"block of their four", R"(
+            XOOOOa.........
+            ...............
+            ..X...X...X....
+        )"},
+        {"block of their split four", R"(
+            OOaOO..........
+            ...............
+            X...X...X...X..
+        )"},
+        {"open four from our narrow three", R"(
+            O.XXXa.O.......
+            ...............
+            X...O...O......
+        )"},
+    };
+    for (const ForcedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = askBoard(ONE_SECOND, c.diagram, 0, 7);
+        const Marks m = setupDiagram(0, 15, c.diagram, 0, 7);
+        EXPECT_EQ(r.messages, std::vector<std::string>{});
+        ASSERT_NO_FATAL_FAILURE(expectLegal(r));
+        EXPECT_EQ(cellAt(r.x, r.y), m['a']) << r.move;
+    }
+}
+
+// The VCF is announced before its first move, and the game goes on to the
+// five whichever four White blocks.
+TEST_F(DecisionProtocol, BlackVcfIsAnnouncedAndPlayedOut) {
+    for (const char* blocks : {"bc", "cb"}) {
+        SCOPED_TRACE(blocks);
+        const Reply first = askBoard(NO_TIME, BLACK_VCF);
+        const Marks m = setupDiagram(0, 15, BLACK_VCF);
+        EXPECT_EQ(first.messages, std::vector<std::string>{"MESSAGE Black VCF!"});
+        ASSERT_NO_FATAL_FAILURE(expectLegal(first));
+        ASSERT_EQ(cellAt(first.x, first.y), m['a']) << first.move;
+        const Cell block = m[blocks[0]], five = m[blocks[1]];
+        const Reply second = request("TURN " + std::to_string(block % 15) + "," + std::to_string(block / 15) + "\n");
+        EXPECT_EQ(second.messages, std::vector<std::string>{});
+        EXPECT_EQ(second.move, std::to_string(five % 15) + "," + std::to_string(five / 15));
+    }
+}
+
+// When every candidate loses to White's VCT, the message names White and the
+// alpha-beta search still runs over all of them.
+TEST_F(DecisionProtocol, OpponentVctAgainstEveryMoveIsAnnouncedAndSearched) {
+    const Reply r = askBoard(ONE_SECOND, WHITE_VCT_EVERYWHERE);
+    ASSERT_EQ(r.messages.size(), 2u) << r.move;
+    EXPECT_EQ(r.messages[0], "MESSAGE White VCT!");
+    int depth = 0;
+    EXPECT_EQ(std::sscanf(r.messages[1].c_str(), "MESSAGE Alpha-Beta search %d ply", &depth), 1) << r.messages[1];
+    ASSERT_NO_FATAL_FAILURE(expectLegal(r));
+    // The same decision in process: the root search kept all 18 root moves.
+    FILE* sink = std::tmpfile();
+    message_out = sink;
+    timeout_turn = 1.0;
+    params.engine_colour = 1;
+    chooseMove();
+    timeout_turn = 0.0;
+    message_out = stdout;
+    std::fclose(sink);
+    EXPECT_EQ(pos.move_list[pos.ply].count, 18);
+    EXPECT_EQ(pos.root_result_count, 18);
+}
+
+// Under a time limit the threat searches stop at the decision's budget; with
+// no budget at all they are cut at once and count as finding no win: neither
+// the VCF nor the opponent's VCT is announced, and no search follows.
+TEST_F(DecisionProtocol, ThreatSearchesCutShortByTheBudgetFindNoWin) {
+    for (const char* diagram : {BLACK_VCF, WHITE_VCT_EVERYWHERE}) {
+        const Reply unlimited = askBoard(NO_TIME, diagram);
+        EXPECT_EQ(unlimited.messages.size(), 1u);
+        const Reply cut = askBoard(FIFTY_MS, diagram);
+        EXPECT_EQ(cut.messages, std::vector<std::string>{});
+        ASSERT_NO_FATAL_FAILURE(expectLegal(cut));
+    }
+}
+
+int searchDepth(const Reply& r) {
+    int depth = -1;
+    if (r.messages.size() != 1 || std::sscanf(r.messages[0].c_str(), "MESSAGE Alpha-Beta search %d ply", &depth) != 1)
+        return -1;
+    return depth;
+}
+
+// More time, a deeper search. The depths are compared, not prescribed: they
+// depend on the machine, but a budget fifty times larger reaches further. The
+// long search goes first, so that the short one finds the engine warm.
+TEST_F(DecisionProtocol, SearchDepthGrowsWithTheTimeGiven) {
+    const Reply slow = askBoard("INFO timeout_match 0\nINFO timeout_turn 1100\nINFO time_left 0\n", QUIET, 0, 7);
+    ASSERT_NO_FATAL_FAILURE(expectLegal(slow));
+    const Reply quick = askBoard("INFO timeout_match 0\nINFO timeout_turn 120\nINFO time_left 0\n", QUIET, 0, 7);
+    ASSERT_NO_FATAL_FAILURE(expectLegal(quick));
+    const int d_quick = searchDepth(quick), d_slow = searchDepth(slow);
+    EXPECT_GE(d_quick, 6);
+    EXPECT_LE(d_slow, 20);
+    EXPECT_EQ(d_quick % 2, 0);
+    EXPECT_EQ(d_slow % 2, 0);
+    EXPECT_GT(d_slow, d_quick);
+    // A match clock gives a budget too: a 24th of the match while much is left.
+    const Reply match = askBoard("INFO timeout_match 4800\nINFO timeout_turn 30000\nINFO time_left 4000\n", QUIET, 0, 7);
+    ASSERT_NO_FATAL_FAILURE(expectLegal(match));
+    EXPECT_GE(searchDepth(match), 6);
+}
+
+}  // namespace

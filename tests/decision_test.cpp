@@ -1,0 +1,150 @@
+// The move decision in process: the time budget, the order of the root
+// results, and the answers where no stage chose a cell.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "patterns/line_patterns.h"
+#include "protocol/match_settings.h"
+#include "search/decision.h"
+#include "tests/support/board_setup.h"
+
+namespace {
+
+struct BudgetCase {
+    double match, turn, left, spent;
+    double expected;
+};
+
+TEST(TimeBudget, FollowsTheMatchAndTurnLimits) {
+    const BudgetCase cases[] = {
+        {180, 30, 100, 0.2, 7.2},  // 100 is above 27: a 24th of the match
+        {180, 30, 28, 0.0, 7.4},
+        {180, 30, 26, 0.0, 0.42},  // below 15 %: 2 % of what is left
+        {180, 30, 20, 0.0, 0.3},
+        {180, 30, 20, 0.25, 0.05},
+        {180, 2, 100, 0.0, 1.9},   // the turn limit caps the match share
+        {0, 5, 0, 0.0, 4.9},       // no match limit: the turn limit alone
+        {0, 5, 3, 1.0, 3.9},
+        {0, 0, 0, 0.0, -0.1},      // no INFO at all: no time for alpha-beta
+        {180, 0, 100, 0.0, -0.1},  // a turn limit of 0 allows nothing either
+        {180, 30, 0, 0.0, -0.1},   // the match time is spent
+    };
+    for (const BudgetCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.match << " " << c.turn << " " << c.left << " " << c.spent);
+        EXPECT_NEAR(timeBudget(c.match, c.turn, c.left, c.spent), c.expected, 1e-9);
+    }
+}
+
+TEST(SortRootResults, HighestFirstAndEqualScoresKeepSearchOrder) {
+    struct SortCase {
+        std::vector<RootResult> in;
+        std::vector<Cell> out;
+    };
+    const SortCase cases[] = {
+        {{{3, 5}}, {3}},
+        {{{1, 10}, {2, 10}, {3, 10}}, {1, 2, 3}},
+        // Fail-hard: moves after the best often come back with its score.
+        {{{1, 4}, {2, 9}, {3, 9}, {4, 9}, {5, 2}}, {2, 3, 4, 1, 5}},
+        {{{1, -WIN_SCORE}, {2, -WIN_SCORE}, {3, 7}}, {3, 1, 2}},
+        {{{6, 1}, {5, 2}, {4, 3}, {3, 3}}, {4, 3, 5, 6}},
+    };
+    for (const SortCase& c : cases) {
+        pos.root_result_count = static_cast<uint16_t>(c.in.size());
+        for (size_t i = 0; i < c.in.size(); ++i) pos.root_results[i] = c.in[i];
+        sortRootResults();
+        std::vector<Cell> order;
+        for (size_t i = 0; i < c.in.size(); ++i) order.push_back(pos.root_results[i].cell);
+        EXPECT_EQ(order, c.out);
+    }
+}
+
+struct Answer {
+    Cell move;
+    std::string messages;
+};
+
+// Runs chooseMove with its MESSAGE lines caught.
+Answer decide() {
+    FILE* out = std::tmpfile();
+    message_out = out;
+    Answer a{chooseMove(), ""};
+    message_out = stdout;
+    std::rewind(out);
+    for (int ch; (ch = std::fgetc(out)) != EOF;) a.messages += static_cast<char>(ch);
+    std::fclose(out);
+    return a;
+}
+
+class Decision : public ::testing::Test {
+protected:
+    void TearDown() override {
+        loadDefaultParams();
+        timeout_match = timeout_turn = time_left = 0.0;
+    }
+};
+
+// The threat replies can come back empty: then the first candidate is
+// answered, and with no candidate the first empty cell. Neither list can be
+// empty on a real board, so the counters and lists are forced here.
+TEST_F(Decision, EmptyRootListAnswersACandidateOrAnEmptyCell) {
+    newGame(0, 15);
+    ASSERT_TRUE(playMoves("7,7 8,8 6,6"));
+    params.engine_colour = 2;
+    pos.threat_counters[pos.ply][0][OPEN_THREE_WIDE] = 1;  // a live three without defence cells
+    const Cell first_candidate = front(pos.candidates[pos.ply]);
+    Answer a = decide();
+    EXPECT_EQ(pos.move_list[pos.ply].count, 0);
+    EXPECT_EQ(a.move, first_candidate);
+    EXPECT_EQ(a.messages, "");
+
+    newGame(0, 15);
+    ASSERT_TRUE(playMoves("0,0 1,0"));
+    params.engine_colour = 1;
+    clear(pos.candidates[pos.ply]);
+    a = decide();
+    EXPECT_EQ(a.move, cellAt(2, 0));
+    EXPECT_EQ(a.messages, "");
+}
+
+// Renju: Black's only open-four move from its narrow three also makes a four
+// (a forbidden four-four), so no forced move is played, yet the outcome test
+// counts the three as won and the VCF search returns at its root without
+// trying a move. The answer is then the front of the root list.
+TEST_F(Decision, RootWonBeforeAnyThreatMoveAnswersTheListFront) {
+    setupDiagram(4, 15, R"(
+        .....O........O
+        .....X.........
+        .....X.........
+        .....X.........
+        O.XXX..O.......
+        ...............
+        ...............
+        O.............O
+    )", 0, 3);
+    params.engine_colour = 1;
+    const Answer a = decide();
+    EXPECT_EQ(a.messages, "MESSAGE Black VCF!\n");
+    EXPECT_EQ(a.move, front(pos.move_list[pos.ply]));
+    EXPECT_EQ(pos.board[a.move], 0);
+}
+
+// Results of an earlier decision are never answered: with no iteration run
+// (start depth above the maximum) the front of the root list is.
+TEST_F(Decision, StaleRootResultsAreNeverUsed) {
+    newGame(0, 15);
+    ASSERT_TRUE(playMoves("7,7 8,7 8,10 6,8 9,9"));
+    params.engine_colour = 2;
+    params.start_depth = 22;
+    timeout_turn = 1.0;
+    for (int i = 0; i < 5; ++i) pos.root_results[i] = {cellAt(7, 7), WIN_SCORE};
+    pos.root_result_count = 5;
+    const Answer a = decide();
+    EXPECT_EQ(pos.root_result_count, 0);
+    EXPECT_EQ(a.move, front(pos.move_list[pos.ply]));
+    EXPECT_EQ(pos.board[a.move], 0);
+    EXPECT_EQ(a.messages, "MESSAGE Alpha-Beta search 20 ply\n");
+}
+
+}  // namespace
