@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
             std::printf("  %-52s depth %s   %.3f\n", p.name.c_str(), shown, worst);
         }
         std::printf("median depth %.1f over %zu searched positions; worst answer %.3f of the budget; %d of %d answers "
-                    "over the budget (by %.1f ms at most), %d over the turn limit; nodes/s over whole decisions %.0f\n",
+                    "over the budget (by %.2f ms at most), %d over the turn limit; nodes/s over whole decisions %.0f\n",
                     median(depths), depths.size(), worst_ratio, over_budget, answers, worst_over_ms, over_limit,
                     searched_seconds > 0 ? static_cast<double>(nodes) / searched_seconds : 0.0);
     }
