@@ -43,7 +43,11 @@ Score alphaBeta(int depth, Colour side, Cell& best_move, Score alpha, Score beta
     // 7.
     uint8_t bound = BOUND_UPPER;
     Cell child_move = NONE16;
+    if (front(moves) != LIST_END) prefetchHashEntry(pos.hash ^ ZobristKeys[side][front(moves)]);
     FOR_EACH_CELL(m, moves) {
+        // The child after the next move probes the table: load its entry now.
+        const Cell next = moves.nodes[m].next;
+        if (next != LIST_END) prefetchHashEntry(pos.hash ^ ZobristKeys[side][next]);
         if (light)
             makeLight(m, side);
         else

@@ -36,6 +36,10 @@ struct HashProbe {
     Score score;
 };
 
+// Starts loading the entry of a position that is about to be searched, so
+// that its probe does not wait for memory.
+inline void prefetchHashEntry(uint64_t key) { __builtin_prefetch(&hash_table[key & HASH_SLOT_MASK]); }
+
 HashProbe probeHash(int depth, Score alpha, Score beta);
 void storeHash(int depth, Score score, uint8_t bound, Cell best_move);
 Cell hashMove();
