@@ -487,8 +487,9 @@ struct GameResult {
     double worst_ms[2] = {0.0, 0.0};  // per colour
 };
 
-// The move request for e, whose colour is `colour`, and which has (told) or
-// has not yet seen the game.
+// The move request for the side of `colour`, after its INFO time_left: TURN
+// with the last move once it has seen the game (told), before that BEGIN on
+// an empty board or the whole game as BOARD ... DONE.
 std::string moveRequest(const Board& b, int colour, bool told, double time_left_ms) {
     std::string r = "INFO time_left " + std::to_string(static_cast<long long>(time_left_ms)) + "\n";
     if (told) return r + "TURN " + cellText(b.moves.back()) + "\n";
