@@ -14,9 +14,10 @@
 alignas(2 * 1024 * 1024) HashEntry hash_table[HASH_TABLE_ENTRIES];
 
 namespace {
-// The table starts zeroed in static storage; clearing it again before the
-// first store would only touch 128 MiB of untouched pages.
+// Whether a store has happened since the last clear: clearing an untouched
+// table again would be 128 MiB of work for nothing.
 bool table_written = false;
+bool table_touched = false;
 }  // namespace
 
 HashProbe probeHash(int depth, Score alpha, Score beta) {
@@ -50,12 +51,14 @@ Cell hashMove() {
 }
 
 void clearHashTable() {
+    // The first clear writes every page of the still untouched table, so that
+    // the kernel maps and zeroes it here, before "OK", and not page by page
+    // inside the first timed search.
+    if (table_touched && !table_written) return;
 #ifdef __linux__
-    static bool advised = false;
-    if (!advised) madvise(hash_table, sizeof hash_table, MADV_HUGEPAGE);
-    advised = true;
+    if (!table_touched) madvise(hash_table, sizeof hash_table, MADV_HUGEPAGE);
 #endif
-    if (!table_written) return;
+    table_touched = true;
     std::memset(hash_table, 0, sizeof hash_table);
     table_written = false;
 }
