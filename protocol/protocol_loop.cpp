@@ -84,7 +84,9 @@ void replayUnderNewTables() {
 }
 
 void changeRule(FILE* out, int32_t r) {
-    if (r == 4 && pos.size != 15) {
+    // The rule is stored as its low 16 bits, so that is what the size check
+    // must look at: 65540 would otherwise slip Renju onto a 20 x 20 board.
+    if ((r & 0xFFFF) == 4 && pos.size != 15) {
         std::fprintf(out, "ERROR Board size should be 15 * 15 for renju rule\n");
         return;
     }
@@ -132,6 +134,7 @@ void commandBegin(FILE* out) {
 bool commandBoard(FILE* in, FILE* out) {
     char line[LINE_BUFFER];
     const uint16_t first_colour_before = pos.first_colour;
+    const uint16_t side_to_move_before = pos.side_to_move;
     int placed = 0;
     bool refused = !started();
     for (;;) {
@@ -154,6 +157,7 @@ bool commandBoard(FILE* in, FILE* out) {
     if (refused) {
         for (int i = 0; i < placed; ++i) unmakeMove();
         pos.first_colour = first_colour_before;
+        pos.side_to_move = side_to_move_before;
         std::fprintf(out, started() ? "ERROR bad BOARD block: no stone placed\n" : "ERROR no board yet: START first\n");
         return true;
     }

@@ -311,11 +311,9 @@ TEST_F(ProtocolState, RefusedCommandsChangeNothing) {
         EXPECT_EQ(reply[0].rfind("ERROR", 0), 0u) << reply[0];
         EXPECT_EQ(reply[1].rfind("name=", 0), 0u) << reply[1];
         if (c.trial_stones) {
-            // Each take-back hands the turn to the colour of the stone it
-            // lifts, so the refused block leaves side_to_move at the colour
-            // of its first stone. Nothing reads it but the unmakes; the rest
-            // must be as before.
-            pos.side_to_move = before.saved->side_to_move;
+            // The block's stones were made and taken back: the slots above
+            // the position are scratch, everything else must be as before.
+            EXPECT_EQ(pos.side_to_move, before.saved->side_to_move);
             EXPECT_EQ(differenceFrom(before), "");
         }
         else {

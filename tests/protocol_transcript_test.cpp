@@ -211,6 +211,7 @@ std::vector<Transcript> transcripts() {
              {"TURN 19,19", {ALPHA_BETA, "<move>"}},
              {"INFO timeout_turn 0", {}},
              {"INFO rule 4", {RENJU_ERROR}},
+             {"INFO rule 65540", {RENJU_ERROR}},  // stored as its low 16 bits: Renju too
              {"START 15", {"OK"}},
              {"INFO rule 4", {}},
              {"INFO rule 4", {}},
