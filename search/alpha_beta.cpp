@@ -17,7 +17,8 @@ Score alphaBeta(int depth, Colour side, Cell& best_move, Score alpha, Score beta
     ++alpha_beta_nodes;
     const Colour other = opp(side);
     // 1. Clock test at every node: out of time, answer what is worst for the engine.
-    if (time_budget != 0.0 && static_cast<double>(clockMs() - search_start) >= time_budget * 1000.0) {
+    if (time_budget != 0.0 &&
+        static_cast<double>(clockMs() - search_start + TIME_LIMIT_SLACK_MS) >= time_budget * 1000.0) {
         pos.search_aborted = 1;
         return side == params.engine_colour ? -WIN_SCORE : WIN_SCORE;
     }

@@ -42,7 +42,7 @@ int64_t threatDeadline() {
     if (timeout_turn <= 0.0 && timeout_match <= 0.0) return -1;  // no limit given: search fully
     double budget = timeBudget(timeout_match, timeout_turn, time_left, 0.0);
     if (budget < 0.0) budget = 0.0;
-    return search_start + static_cast<int64_t>(budget * 1000.0);
+    return search_start + static_cast<int64_t>(budget * 1000.0) - TIME_LIMIT_SLACK_MS;
 }
 
 bool threatWin(Score v) { return !threat_search_timed_out && v > WIN_THRESHOLD; }

@@ -10,6 +10,12 @@
 // Milliseconds since the process started.
 int64_t clockMs();
 
+// Time limits are tested this much early to stay within them: both ends of
+// a span are read in whole milliseconds, so a measured span can be up to a
+// millisecond shorter than the real one, and an abandoned search still needs
+// a moment to unwind and answer.
+constexpr int64_t TIME_LIMIT_SLACK_MS = 2;
+
 // Absolute clockMs() value at which threat searches stop; negative: no limit.
 extern int64_t threat_deadline_ms;
 // Set by the first threat-search node that finds the deadline passed.
