@@ -60,18 +60,7 @@ double timeBudget(double match, double turn, double left, double spent) {
     return (base < turn ? base : turn) - spent - RESERVE_SECONDS;
 }
 
-void sortRootResults() {
-    RootResult* r = pos.root_results;
-    for (int i = 1; i < pos.root_result_count; ++i) {
-        const RootResult moving = r[i];
-        int j = i;
-        while (j > 0 && r[j - 1].score < moving.score) {
-            r[j] = r[j - 1];
-            --j;
-        }
-        r[j] = moving;
-    }
-}
+void sortRootResults() { stableSortByScore(pos.root_results, pos.root_result_count); }
 
 Cell chooseMove() {
     const Colour engine = params.engine_colour;

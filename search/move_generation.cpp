@@ -8,18 +8,9 @@
 #include "protocol/match_settings.h"
 #include "search/evaluation.h"
 #include "search/hash_table.h"
+#include "threats/threat_moves.h"
 
-void sortScoredCells(ScoredCell* cells, int count) {
-    for (int i = 1; i < count; ++i) {
-        const ScoredCell moving = cells[i];
-        int j = i;
-        while (j > 0 && cells[j - 1].score < moving.score) {
-            cells[j] = cells[j - 1];
-            --j;
-        }
-        cells[j] = moving;
-    }
-}
+void sortScoredCells(ScoredCell* cells, int count) { stableSortByScore(cells, count); }
 
 bool restrictToThreatReplies(Colour a) {
     const Colour o = opp(a);
@@ -28,11 +19,10 @@ bool restrictToThreatReplies(Colour a) {
     const CellList& candidates = pos.candidates[pos.ply];
     if (theirs[FOUR] > 0) {
         // One block suffices to search: a second four is already lost.
-        FOR_EACH_CELL(e, candidates) {
-            if (isKeyCell(e, o, FIVE_CELL)) {
-                pushBack(list, e);
-                return true;
-            }
+        const Cell block = firstFiveCell(o);
+        if (block != NONE16) {
+            pushBack(list, block);
+            return true;
         }
     }
     if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {

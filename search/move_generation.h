@@ -17,5 +17,19 @@ struct ScoredCell {
     Cell cell;
     Score score;
 };
-// Stable insertion sort, highest score first; equal scores keep their order.
+// Stable insertion sort of {cell, score} records, highest score first:
+// equal scores keep their order, so among equals the earlier one is played.
+template <typename Scored>
+void stableSortByScore(Scored* records, int count) {
+    for (int i = 1; i < count; ++i) {
+        const Scored moving = records[i];
+        int j = i;
+        while (j > 0 && records[j - 1].score < moving.score) {
+            records[j] = records[j - 1];
+            --j;
+        }
+        records[j] = moving;
+    }
+}
+
 void sortScoredCells(ScoredCell* cells, int count);

@@ -8,6 +8,7 @@
 #include "position/position.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
+#include "threats/threat_moves.h"
 
 Score searchVcf(int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root) {
     if (threatTimeUp()) return 0;  // out of time: no win found along this line
@@ -27,12 +28,8 @@ Score searchVcf(int depth, Colour attacker, Colour side, Cell& best_move, Score 
     const CellList& candidates = pos.candidates[pos.ply];
     if (pos.threat_counters[pos.ply][o - 1][FOUR] > 0) {
         // Facing a four there is one move: the block on its five cell.
-        FOR_EACH_CELL(e, candidates) {
-            if (isKeyCell(e, o, FIVE_CELL)) {
-                pushBack(moves, e);
-                break;
-            }
-        }
+        const Cell block = firstFiveCell(o);
+        if (block != NONE16) pushBack(moves, block);
     } else if (side != attacker) {
         // The attacker made no four: the defender is free, the VCF failed.
     } else if (at_root) {
@@ -51,25 +48,9 @@ Score searchVcf(int depth, Colour attacker, Colour side, Cell& best_move, Score 
     // 4.
     if (moves.count == 0) return 0;
 
-    // 5. Full make where the child still generates moves, light make at the last ply.
+    // 5-6.
     Cell scratch = NONE16;
-    FOR_EACH_CELL(e, moves) {
-        if (depth > 1)
-            makeMove(e, side);
-        else
-            makeLight(e, side);
-        const Score v = -searchVcf(depth - 1, attacker, o, scratch, -beta, -alpha, false);
-        if (depth > 1)
-            unmakeMove();
-        else
-            unmakeLight();
-        if (v >= beta) return beta;
-        if (v > alpha) {
-            alpha = v;
-            best_move = e;
-        }
-        // The attacker plays its first winning four; no shorter win is sought.
-        if (side == attacker && alpha > WIN_THRESHOLD) return alpha;
-    }
-    return alpha;
+    return searchThreatMoves(moves, depth, attacker, side, best_move, alpha, beta, [&](Score a, Score b) {
+        return searchVcf(depth - 1, attacker, o, scratch, a, b, false);
+    });
 }

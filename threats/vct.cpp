@@ -8,6 +8,7 @@
 #include "position/position.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
+#include "threats/threat_moves.h"
 #include "threats/vcf.h"
 
 const uint16_t vcf_depth_for_vct[39] = {0,  2,  2,  4,  4,  6,  6,  8,  8,  10, 10, 12, 12,
@@ -64,12 +65,8 @@ Score searchVct(int depth, Colour attacker, Colour side, Cell& best_move, Score 
 
     if (theirs[FOUR] > 0) {
         // 3.1 Facing a four: the block on its five cell, nothing else.
-        FOR_EACH_CELL(e, candidates) {
-            if (isKeyCell(e, o, FIVE_CELL)) {
-                pushBack(moves, e);
-                break;
-            }
-        }
+        const Cell block = firstFiveCell(o);
+        if (block != NONE16) pushBack(moves, block);
     } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
         if (side == attacker) {
             // 3.2 The defender's counter-three must be answered: a four, or a
@@ -94,23 +91,8 @@ Score searchVct(int depth, Colour attacker, Colour side, Cell& best_move, Score 
     // 4. (A free defender means the attacker's last move was no threat.)
     if (moves.count == 0) return 0;
 
-    // 5.
-    FOR_EACH_CELL(e, moves) {
-        if (depth > 1)
-            makeMove(e, side);
-        else
-            makeLight(e, side);
-        const Score v = -searchVct(depth - 1, attacker, o, scratch, -beta, -alpha, false);
-        if (depth > 1)
-            unmakeMove();
-        else
-            unmakeLight();
-        if (v >= beta) return beta;
-        if (v > alpha) {
-            alpha = v;
-            best_move = e;
-        }
-        if (side == attacker && alpha > WIN_THRESHOLD) return alpha;
-    }
-    return alpha;
+    // 5-6.
+    return searchThreatMoves(moves, depth, attacker, side, best_move, alpha, beta, [&](Score a, Score b) {
+        return searchVct(depth - 1, attacker, o, scratch, a, b, false);
+    });
 }
