@@ -4,8 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
-BoardGeometry geometry_15 = {&line_coords_15, {}, {}, {}, {}};
-BoardGeometry geometry_20 = {&line_coords_20, {}, {}, {}, {}};
+BoardGeometry geometry_15;
+BoardGeometry geometry_20;
 
 int16_t cell_map_15[CELL_MAP_15_SIDE][CELL_MAP_15_SIDE];
 int16_t cell_map_20[CELL_MAP_20_SIDE][CELL_MAP_20_SIDE];

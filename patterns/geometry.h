@@ -46,10 +46,8 @@ constexpr LineCoords makeLineCoords(int n) {
 inline constexpr LineCoords line_coords_15 = makeLineCoords(15);
 inline constexpr LineCoords line_coords_20 = makeLineCoords(20);
 
-// What each board size has: its line coordinates and the neighbour lists that
-// buildNeighbourTables fills at START.
+// The neighbour lists of one board size, filled by buildNeighbourTables at START.
 struct BoardGeometry {
-    const LineCoords* lines;
     // Cells at distance 2 then 1 along the eight rays, from the positive side
     // (rows y+d, y, y-d; columns x+d, x, x-d); 0xFFFF after the last.
     uint16_t star2[MAX_CELLS][16];

@@ -354,23 +354,6 @@ void classifyRange(LineEntry* const* tables, int length, uint16_t rule) {
 
 }  // namespace
 
-void buildFreestyleTables() {
-    buildWindowTables();
-    for (int length = 15; length >= 5; --length) {
-        classifyRange(freestyle_tables, length, 0);
-        freestyle_held[length] = 1;
-    }
-}
-
-void buildLineTables(uint16_t rule, int max_length) {
-    adviseHugePages();
-    buildWindowTables();
-    for (int length = max_length < 20 ? max_length : 20; length >= 5; --length) {
-        classifyRange(line_tables, length, rule);
-        line_held[length] = heldClass(rule);
-    }
-}
-
 void ensureFreestyleTables() {
     buildWindowTables();
     for (int length = 15; length >= 5; --length) {
@@ -388,4 +371,15 @@ void ensureLineTables(uint16_t rule, int max_length) {
         classifyRange(line_tables, length, rule);
         line_held[length] = heldClass(rule);
     }
+}
+
+// The builders proper: forget what the tables hold, then build.
+void buildFreestyleTables() {
+    std::memset(freestyle_held, 0, sizeof freestyle_held);
+    ensureFreestyleTables();
+}
+
+void buildLineTables(uint16_t rule, int max_length) {
+    for (int length = 5; length <= max_length && length <= 20; ++length) line_held[length] = 0;
+    ensureLineTables(rule, max_length);
 }

@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr const char* NO_BOARD_ERROR = "ERROR no board yet: START first\n";
 constexpr const char* ABOUT_LINE = "name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\"";
 
 bool isSeparator(char c) { return c == ' ' || c == ','; }
@@ -110,7 +111,7 @@ void commandInfo(FILE* out, const CommandLine& cmd) {
 }
 
 void commandTurn(FILE* out, const CommandLine& cmd) {
-    if (!started()) return void(std::fprintf(out, "ERROR no board yet: START first\n"));
+    if (!started()) return void(std::fputs(NO_BOARD_ERROR, out));
     const Cell cell = checkedCell(smallNumber(cmd.arg1), smallNumber(cmd.arg2));
     if (cell == NONE16) return void(std::fprintf(out, "ERROR move outside the board or on an occupied cell\n"));
     if (pos.ply + 1 >= boardCells()) return void(std::fprintf(out, "ERROR board is full\n"));
@@ -121,7 +122,7 @@ void commandTurn(FILE* out, const CommandLine& cmd) {
 }
 
 void commandBegin(FILE* out) {
-    if (!started()) return void(std::fprintf(out, "ERROR no board yet: START first\n"));
+    if (!started()) return void(std::fputs(NO_BOARD_ERROR, out));
     if (pos.ply >= boardCells()) return void(std::fprintf(out, "ERROR board is full\n"));
     params.engine_colour = pos.first_colour;
     answerMove(out);
@@ -158,7 +159,7 @@ bool commandBoard(FILE* in, FILE* out) {
         for (int i = 0; i < placed; ++i) unmakeMove();
         pos.first_colour = first_colour_before;
         pos.side_to_move = side_to_move_before;
-        std::fprintf(out, started() ? "ERROR bad BOARD block: no stone placed\n" : "ERROR no board yet: START first\n");
+        std::fputs(started() ? "ERROR bad BOARD block: no stone placed\n" : NO_BOARD_ERROR, out);
         return true;
     }
     params.engine_colour = pos.ply % 2 == 0 ? pos.first_colour : opp(pos.first_colour);
@@ -167,7 +168,7 @@ bool commandBoard(FILE* in, FILE* out) {
 }
 
 void commandStone(FILE* out, const CommandLine& cmd, Colour colour) {
-    if (!started()) return void(std::fprintf(out, "ERROR no board yet: START first\n"));
+    if (!started()) return void(std::fputs(NO_BOARD_ERROR, out));
     const Cell cell = checkedCell(smallNumber(cmd.arg1), smallNumber(cmd.arg2));
     if (cell == NONE16) return void(std::fprintf(out, "ERROR move outside the board or on an occupied cell\n"));
     makeMove(cell, colour);
@@ -240,14 +241,14 @@ int runProtocolLoop(FILE* in, FILE* out) {
                 resetGame(pos.rule, pos.size);
                 std::fprintf(out, "OK\n");
             } else {
-                std::fprintf(out, "ERROR no board yet: START first\n");
+                std::fputs(NO_BOARD_ERROR, out);
             }
         } else if (std::strcmp(w, "TAKEBACK") == 0) {
             if (started()) {
                 unmakeMove();
                 std::fprintf(out, "OK\n");
             } else {
-                std::fprintf(out, "ERROR no board yet: START first\n");
+                std::fputs(NO_BOARD_ERROR, out);
             }
         } else if (std::strcmp(w, "B") == 0) {
             commandStone(out, cmd, 1);
@@ -257,7 +258,7 @@ int runProtocolLoop(FILE* in, FILE* out) {
             if (started())
                 unmakeMove();
             else
-                std::fprintf(out, "ERROR no board yet: START first\n");
+                std::fputs(NO_BOARD_ERROR, out);
         } else {
             std::fprintf(out, "UNKNOWN\n");
         }

@@ -79,19 +79,20 @@ Cell chooseMove() {
     if (list.count <= 1) return firstOf(list);
 
     // 5-6. Our own forced wins. threat_move starts on a listed cell: a root
-    // that is already won returns at once without writing it.
+    // that is already won returns at once without writing it, and a search
+    // writes only cells it tried, so the answer is always an empty cell.
     Cell threat_move = front(list);
     armThreatDeadline(threatDeadline());
     Score v = searchVcf(params.vcf_depth, engine, engine, threat_move, -SCORE_INF, SCORE_INF, true);
     if (threatWin(v)) {
         std::fprintf(message_out, "MESSAGE %s VCF!\n", colourName(engine));
-        return threat_move < MAX_CELLS && pos.board[threat_move] == 0 ? threat_move : firstOf(list);
+        return threat_move;
     }
     threat_move = front(list);
     v = searchVct(params.vct_depth, engine, engine, threat_move, -SCORE_INF, SCORE_INF, true);
     if (threatWin(v)) {
         std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(engine));
-        return threat_move < MAX_CELLS && pos.board[threat_move] == 0 ? threat_move : firstOf(list);
+        return threat_move;
     }
 
     // 7. Drop the moves after which the opponent wins by VCT, unless all do.
