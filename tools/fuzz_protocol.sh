@@ -22,11 +22,11 @@ mkdir -p "$build"
 # The line tables are a function of the rule alone, yet a rule change rebuilds
 # them; without coverage hooks in their builder most of the time goes to the
 # input again (they stay under the sanitizers).
-printf 'src:*/patterns/line_patterns.cpp\n' >"$build/coverage_ignore.txt"
+printf 'src:*/patterns/line_patterns.cpp\nsrc:*/patterns/geometry.cpp\n' >"$build/coverage_ignore.txt"
 CXX=${CXX:-clang++} cmake -S "$root" -B "$build" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF -DMORVANE_SANITIZE=ON \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$build/coverage_ignore.txt" >/dev/null
+    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp -fsanitize-coverage-ignorelist=$build/coverage_ignore.txt" >/dev/null
 cmake --build "$build" -j8 --target protocol_fuzz >/dev/null
 
 seeds="$build/seeds"

@@ -1,0 +1,291 @@
+// The protocol model of the fuzz target. It shares only the tokenizer with
+// the loop (splitCommandLine, smallNumber, infoValue have tests of their
+// own); what the commands do to the match is written out again here.
+#include "tests/fuzz/protocol_model.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "position/position.h"
+#include "protocol/match_settings.h"
+#include "protocol/protocol_loop.h"
+
+namespace {
+
+// Reads pieces of text the way the loop's fgets does: at most LINE_CHARS
+// bytes, ending after an LF if there is one; the command is the piece up to
+// its first NUL, less a trailing LF and then a trailing CR.
+struct PieceReader {
+    const std::string& text;
+    size_t at = 0;
+
+    bool next(std::string& line) {
+        if (at >= text.size()) return false;
+        size_t end = at;
+        while (end < text.size() && end - at < static_cast<size_t>(LINE_CHARS))
+            if (text[end++] == '\n') break;
+        line.assign(text, at, end - at);
+        at = end;
+        const size_t nul = line.find('\0');
+        if (nul != std::string::npos) line.resize(nul);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+};
+
+struct ReplyReader {
+    const std::string& text;
+    size_t at = 0;
+
+    bool next(std::string& line) {
+        if (at >= text.size()) return false;
+        const size_t lf = text.find('\n', at);
+        if (lf == std::string::npos) {  // every reply ends with its LF
+            line.assign(text, at, std::string::npos);
+            at = text.size();
+            return false;
+        }
+        line.assign(text, at, lf - at);
+        at = lf + 1;
+        return true;
+    }
+};
+
+struct Replay {
+    ProtocolModel& m;
+    PieceReader in;
+    ReplyReader out;
+    std::string& why;
+    std::string command;  // the current command, for the reason
+
+    bool started() const { return m.size == 15 || m.size == 20; }
+    int cells() const { return m.size * m.size; }
+
+    bool fail(const std::string& reason) {
+        why = "after \"" + command + "\": " + reason;
+        return false;
+    }
+
+    // The next reply must be exactly expected (or start with it, for ERROR).
+    bool expectReply(const char* expected, bool prefix_only) {
+        std::string line;
+        if (!out.next(line)) return fail(std::string("no reply, expected ") + expected);
+        const bool ok = prefix_only ? line.rfind(expected, 0) == 0 : line == expected;
+        return ok ? true : fail("reply \"" + line + "\", expected " + expected);
+    }
+    bool expectError() { return expectReply("ERROR", true); }
+
+    // A manager's cell: on the board and empty, else NONE16.
+    Cell cellAt(int x, int y) const {
+        if (x < 0 || y < 0 || x >= m.size || y >= m.size) return NONE16;
+        const Cell c = static_cast<Cell>(y * m.size + x);
+        return m.board[c] == 0 ? c : NONE16;
+    }
+
+    void place(Cell c, Colour k) {
+        m.cells[m.stones] = c;
+        m.colours[m.stones++] = k;
+        m.board[c] = k;
+    }
+    void takeBack() {
+        if (m.stones == 0) return;
+        m.board[m.cells[--m.stones]] = 0;
+    }
+    void newGame() {
+        while (m.stones > 0) takeBack();
+        m.first_colour = 1;
+        m.engine_colour = 1;
+    }
+
+    // The engine's answer to a move request: MESSAGE lines, then one empty
+    // cell of the board as "x,y", which it plays.
+    bool expectMove() {
+        std::string line;
+        for (;;) {
+            if (!out.next(line)) return fail("no move line");
+            if (line.rfind("MESSAGE ", 0) != 0) break;
+        }
+        int x = -1, y = -1;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "%d,%d%c", &x, &y, &rest) != 2) return fail("move line \"" + line + "\"");
+        const Cell c = cellAt(x, y);
+        if (c == NONE16) return fail("the move " + line + " is off the board or on a stone");
+        place(c, m.engine_colour);
+        return true;
+    }
+
+    bool turn(const CommandLine& cmd) {
+        if (!started()) return expectError();
+        const Cell c = cellAt(smallNumber(cmd.arg1), smallNumber(cmd.arg2));
+        if (c == NONE16 || m.stones + 1 >= cells()) return expectError();
+        if (m.stones == 0) m.engine_colour = opp(m.first_colour);
+        place(c, opp(m.engine_colour));
+        return expectMove();
+    }
+
+    bool begin() {
+        if (!started() || m.stones >= cells()) return expectError();
+        m.engine_colour = m.first_colour;
+        return expectMove();
+    }
+
+    // False at the end of input as well (with why empty: nothing failed).
+    bool board(bool& input_ended) {
+        const int stones_before = m.stones;
+        const uint16_t first_before = m.first_colour;
+        bool refused = !started();
+        std::string line;
+        for (;;) {
+            if (!in.next(line)) {  // the block never ends: its stones stay
+                input_ended = true;
+                return true;
+            }
+            if (line == "DONE") break;
+            if (refused) continue;
+            CommandLine stone;
+            splitCommandLine(line.c_str(), stone);
+            const Cell c = cellAt(smallNumber(stone.word), smallNumber(stone.arg1));
+            const int k = smallNumber(stone.arg2);
+            if (c == NONE16 || (k != 1 && k != 2)) {
+                refused = true;
+                continue;
+            }
+            place(c, static_cast<Colour>(k));
+            if (m.stones == 1) m.first_colour = static_cast<uint16_t>(k);
+        }
+        if (!refused && m.stones >= cells()) refused = true;
+        if (refused) {
+            while (m.stones > stones_before) takeBack();
+            m.first_colour = first_before;
+            return expectError();
+        }
+        m.engine_colour = m.stones % 2 == 0 ? m.first_colour : opp(m.first_colour);
+        return expectMove();
+    }
+
+    static uint32_t timeMs(const char* text) {
+        const int32_t v = infoValue(text);
+        return text[0] == '-' || v < 0 ? 0 : static_cast<uint32_t>(v);
+    }
+
+    bool info(const CommandLine& cmd) {
+        if (std::strcmp(cmd.arg1, "timeout_match") == 0) m.timeout_match = timeMs(cmd.arg2);
+        if (std::strcmp(cmd.arg1, "timeout_turn") == 0) m.timeout_turn = timeMs(cmd.arg2);
+        if (std::strcmp(cmd.arg1, "time_left") == 0) m.time_left = timeMs(cmd.arg2);
+        if (std::strcmp(cmd.arg1, "rule") != 0) return true;
+        const uint16_t r = static_cast<uint16_t>(infoValue(cmd.arg2) & 0xFFFF);
+        if (r == 4 && m.size != 15) return expectError();
+        m.rule = r;
+        return true;
+    }
+
+    bool stone(const CommandLine& cmd, Colour k) {
+        if (!started()) return expectError();
+        const Cell c = cellAt(smallNumber(cmd.arg1), smallNumber(cmd.arg2));
+        if (c == NONE16) return expectError();
+        place(c, k);
+        return true;
+    }
+
+    bool run() {
+        std::string line;
+        while (in.next(line)) {
+            command = line;
+            if (line.empty()) continue;
+            CommandLine cmd;
+            splitCommandLine(line.c_str(), cmd);
+            const std::string w = cmd.word;
+            bool ok = true;
+            if (w == "START") {
+                const int n = smallNumber(cmd.arg1);
+                if (n == 15 || n == 20) {
+                    m.size = static_cast<uint16_t>(n);
+                    m.rule = 0;
+                    newGame();
+                    ok = expectReply("OK", false);
+                } else {
+                    ok = expectError();
+                }
+            } else if (w == "TURN") {
+                ok = turn(cmd);
+            } else if (w == "BEGIN") {
+                ok = begin();
+            } else if (w == "BOARD") {
+                bool ended = false;
+                ok = board(ended);
+                if (ended) break;
+            } else if (w == "INFO") {
+                ok = info(cmd);
+            } else if (w == "END") {
+                break;
+            } else if (w == "ABOUT") {
+                ok = expectReply("name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\"", false);
+            } else if (w == "RESTART") {
+                if (!started()) {
+                    ok = expectError();
+                } else {
+                    newGame();
+                    ok = expectReply("OK", false);
+                }
+            } else if (w == "TAKEBACK") {
+                if (!started()) {
+                    ok = expectError();
+                } else {
+                    takeBack();
+                    ok = expectReply("OK", false);
+                }
+            } else if (w == "B" || w == "W") {
+                ok = stone(cmd, w == "B" ? 1 : 2);
+            } else if (w == "U") {
+                if (started())
+                    takeBack();
+                else
+                    ok = expectError();
+            } else {
+                ok = expectReply("UNKNOWN", false);
+            }
+            if (!ok) return false;
+        }
+        command = "the end of input";
+        if (out.next(line) || out.at < out.text.size()) return fail("a reply nobody asked for: \"" + line + "\"");
+        return true;
+    }
+};
+
+}  // namespace
+
+bool replayProtocol(const std::string& input, const std::string& output, ProtocolModel& model, std::string& why) {
+    Replay replay{model, {input}, {output}, why, {}};
+    return replay.run();
+}
+
+bool engineMatchesModel(const ProtocolModel& model, std::string& why) {
+    char text[160];
+    const auto differs = [&](const char* what, long engine, long expected) {
+        std::snprintf(text, sizeof text, "%s: engine %ld, commands %ld", what, engine, expected);
+        why = text;
+        return false;
+    };
+    if (pos.size != model.size) return differs("board size", pos.size, model.size);
+    if (timeout_match != model.timeout_match * 0.001) return differs("timeout_match", lround(timeout_match * 1000), model.timeout_match);
+    if (timeout_turn != model.timeout_turn * 0.001) return differs("timeout_turn", lround(timeout_turn * 1000), model.timeout_turn);
+    if (time_left != model.time_left * 0.001) return differs("time_left", lround(time_left * 1000), model.time_left);
+    if (model.size == 0) return true;
+    if (pos.rule != model.rule) return differs("rule", pos.rule, model.rule);
+    if (pos.first_colour != model.first_colour) return differs("first colour", pos.first_colour, model.first_colour);
+    if (params.engine_colour != model.engine_colour)
+        return differs("engine colour", params.engine_colour, model.engine_colour);
+    if (pos.ply != model.stones) return differs("stones", pos.ply, model.stones);
+    int i = 0;
+    FOR_EACH_CELL(c, pos.played) {
+        if (i >= model.stones || c != model.cells[i]) return differs("played stone", c, model.cells[i]);
+        if (pos.board[c] != model.colours[i]) return differs("colour of played stone", pos.board[c], model.colours[i]);
+        ++i;
+    }
+    if (i != model.stones) return differs("played list length", i, model.stones);
+    for (int c = 0; c < MAX_CELLS; ++c)
+        if (pos.board[c] != model.board[c]) return differs("board cell", c, model.board[c]);
+    return true;
+}
