@@ -28,6 +28,8 @@
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "search/decision.h"
+#include "search/search_settings.h"
+#include "tests/support/game_position.h"
 #include "threats/outcome.h"
 
 namespace {
@@ -74,32 +76,32 @@ Match matchFrom(const uint8_t* data) {
 
 // Whether colour's stone on cell ends the game at once: a five, or under
 // Renju a foul of the first player.
-bool endsGame([[maybe_unused]] Position& pos, Cell cell, Colour colour) {
-    makeMove(cell, colour);
+bool endsGame(Position& pos, Cell cell, Colour colour) {
+    makeMove(pos, cell, colour);
     uint16_t distance = 0;
-    const uint16_t result = checkOutcome(opp(colour), distance);
-    unmakeMove();
+    const uint16_t result = checkOutcome(pos, opp(colour), distance);
+    unmakeMove(pos);
     return result != OUTCOME_NONE && distance == 0;
 }
 
 bool isFirstPlayerFoul(Position& pos, Cell cell) {
     if (pos.rule != 4) return false;
-    makeMove(cell, pos.first_colour);
+    makeMove(pos, cell, pos.first_colour);
     const bool five = pos.threat_counters[pos.ply][pos.first_colour - 1][FIVE] > 0;
     uint16_t distance = 0;
-    const uint16_t result = checkOutcome(opp(pos.first_colour), distance);
-    unmakeMove();
+    const uint16_t result = checkOutcome(pos, opp(pos.first_colour), distance);
+    unmakeMove(pos);
     return !five && result == opp(pos.first_colour) && distance == 0;
 }
 
 void setUpPosition(Position& pos, const Match& m, const uint8_t* stones, size_t bytes) {
     static uint16_t tables_for = 0xFFFF;  // (size << 8 | rule) the tables were last made for
     const uint16_t wanted = static_cast<uint16_t>(m.size << 8 | m.rule);
-    if (tables_for == 0xFFFF) startMatch(m.size);
+    if (tables_for == 0xFFFF) startMatch(pos, m.size);
     if (tables_for != wanted) ensureLineTables(m.rule, m.size);
     tables_for = wanted;
     loadDefaultParams();
-    resetGame(m.rule, m.size);
+    resetGame(pos, m.rule, m.size);
     const int cells = m.size * m.size;
     Colour next = 1;
     for (size_t i = 0; i + 1 < bytes && pos.ply + 1 < cells; i += 2) {
@@ -107,7 +109,7 @@ void setUpPosition(Position& pos, const Match& m, const uint8_t* stones, size_t 
         while (pos.board[c] != 0) c = (c + 1) % cells;
         const Cell cell = static_cast<Cell>(c);
         if (endsGame(pos, cell, next)) continue;
-        makeMove(cell, next);
+        makeMove(pos, cell, next);
         next = opp(next);
     }
     params.engine_colour = next;
@@ -176,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const double budget_ms = 1000.0 * timeBudget(timeout_match, timeout_turn, time_left, 0.0);
     const double cpu_start = cpuMs();
-    const Cell answer = chooseMove();
+    const Cell answer = chooseMove(pos);
     const double spent_ms = cpuMs() - cpu_start;
 
     if (answer >= pos.size * pos.size || pos.board[answer] != 0) fault(pos, m, "the answer is not an empty cell");

@@ -19,6 +19,7 @@
 #include "protocol/protocol_loop.h"
 #include "search/decision.h"
 #include "tests/fuzz/protocol_model.h"
+#include "tests/support/game_position.h"
 #include "tests/support/recount.h"
 
 namespace {
@@ -82,7 +83,7 @@ uint32_t inputHash(const uint8_t* data, size_t size) {
 }
 
 // The stand-in: the first candidate cell, else the first empty cell.
-Cell standInMove() {
+Cell standInMove(const Position& pos) {
     const Cell first = front(pos.candidates[pos.ply]);
     if (first < MAX_CELLS && pos.board[first] == 0) return first;
     for (int c = 0; c < pos.size * pos.size; ++c)
@@ -98,9 +99,11 @@ Cell standInMove() {
 
 }  // namespace
 
-extern "C" Cell __real__Z10chooseMovev();
+extern "C" Cell __real__Z10chooseMoveR8Position(Position& pos);
 // Linked with -Wl,--wrap for chooseMove: the protocol loop's call lands here.
-extern "C" Cell __wrap__Z10chooseMovev() { return real_decision ? __real__Z10chooseMovev() : standInMove(); }
+extern "C" Cell __wrap__Z10chooseMoveR8Position(Position& pos) {
+    return real_decision ? __real__Z10chooseMoveR8Position(pos) : standInMove(pos);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -126,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string why;
     if (!replayProtocol(input, output, model, why)) fault(input, "the replies differ from the commands, " + why);
-    if (!engineMatchesModel(model, why)) fault(input, "the match state differs from the commands, " + why);
+    if (!engineMatchesModel(pos, model, why)) fault(input, "the match state differs from the commands, " + why);
     if (model.size != 0 && !positionMatchesRecount(&why)) fault(input, "the position differs from its recount:\n" + why);
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "position/position.h"
-#include "protocol/match_settings.h"
+#include "search/search_settings.h"
 #include "protocol/protocol_loop.h"
 
 namespace {
@@ -261,7 +261,7 @@ bool replayProtocol(const std::string& input, const std::string& output, Protoco
     return replay.run();
 }
 
-bool engineMatchesModel(const ProtocolModel& model, std::string& why) {
+bool engineMatchesModel(const Position& pos, const ProtocolModel& model, std::string& why) {
     char text[160];
     const auto differs = [&](const char* what, long engine, long expected) {
         std::snprintf(text, sizeof text, "%s: engine %ld, commands %ld", what, engine, expected);

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "position/types.h"
+#include "position/position.h"
 
 struct ProtocolModel {
     uint16_t size = 0;  // 0 until a START succeeds
@@ -32,4 +32,4 @@ bool replayProtocol(const std::string& input, const std::string& output, Protoco
 
 // Compares the engine's match state (the Position, the engine's colour and
 // the time settings) with the model's. False with the reason in why.
-bool engineMatchesModel(const ProtocolModel& model, std::string& why);
+bool engineMatchesModel(const Position& pos, const ProtocolModel& model, std::string& why);

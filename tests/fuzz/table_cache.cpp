@@ -28,13 +28,13 @@ size_t tableBytes(int length) { return (size_t{1} << length) * sizeof(LineEntry)
 
 }  // namespace
 
-extern "C" void __real__Z10startMatcht(uint16_t size);
+extern "C" void __real__Z10startMatchR8Positiont(Position& pos, uint16_t size);
 
 // startMatch builds the tables for 20 cells whatever the size; on 15 x 15 no
 // stretch is longer than 15, so the longer tables are left for a 20 x 20 START.
-extern "C" void __wrap__Z10startMatcht(uint16_t size) {
+extern "C" void __wrap__Z10startMatchR8Positiont(Position& pos, uint16_t size) {
     starting_size = size;
-    __real__Z10startMatcht(size);
+    __real__Z10startMatchR8Positiont(pos, size);
     starting_size = 0;
 }
 
