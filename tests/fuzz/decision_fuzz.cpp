@@ -40,14 +40,37 @@ namespace {
 #endif
 #endif
 
-// How far past its budget a decision may run. The cheap stages (the forced
-// move test, the root ordering) are not bounded by the clock and the
-// instrumented build runs them several times slower.
+// How far past its budget a decision may run, in processor time. In the
+// plain fuzz build that is "a few milliseconds"; the instrumented build runs
+// the stages that the clock does not bound (the forced-move test, the root
+// ordering) several times slower, so there the check only catches a search
+// that ignores its deadline. MORVANE_FUZZ_OVERRUN_MS overrides either.
 #ifdef MORVANE_FUZZ_SANITIZED
-constexpr double OVERRUN_MS = 40.0;
+constexpr double DEFAULT_OVERRUN_MS = 250.0;
 #else
-constexpr double OVERRUN_MS = 5.0;
+constexpr double DEFAULT_OVERRUN_MS = 5.0;
 #endif
+
+double overrunAllowanceMs() {
+    static const double allowed = [] {
+        const char* text = std::getenv("MORVANE_FUZZ_OVERRUN_MS");
+        return text ? std::atof(text) : DEFAULT_OVERRUN_MS;
+    }();
+    return allowed;
+}
+
+// With MORVANE_FUZZ_REPORT naming a file, every new worst overrun of this
+// process is appended to it, so that a campaign can report the figure.
+void reportOverrun(double overrun_ms, double budget_ms) {
+    static double worst = 0.0;
+    static const char* const path = std::getenv("MORVANE_FUZZ_REPORT");
+    if (!path || overrun_ms <= worst) return;
+    worst = overrun_ms;
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "overrun %.2f ms (budget %.1f ms)\n", overrun_ms, budget_ms);
+        std::fclose(f);
+    }
+}
 
 struct Match {
     uint16_t size;
@@ -183,7 +206,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (answer >= pos.size * pos.size || pos.board[answer] != 0) fault(pos, m, "the answer is not an empty cell");
     if (const char* part = firstDifference(pos, before)) fault(pos, m, part);
-    if (spent_ms > (budget_ms > 0.0 ? budget_ms : 0.0) + OVERRUN_MS) {
+    const double overrun_ms = spent_ms - (budget_ms > 0.0 ? budget_ms : 0.0);
+    reportOverrun(overrun_ms, budget_ms);
+    if (overrun_ms > overrunAllowanceMs()) {
         char text[96];
         std::snprintf(text, sizeof text, "%.1f ms of processor time against a budget of %.1f ms", spent_ms, budget_ms);
         fault(pos, m, text);
