@@ -170,7 +170,7 @@ bool commandBoard(Position& pos, FILE* out, int64_t request_ms, bool answer) {
     bool refused = !started(pos);
     for (;;) {
         if (!nextLine(line)) return false;
-        if (std::strcmp(line.text, "DONE") == 0) break;
+        if (endsBlock(line.text, !answer)) break;
         if (refused) continue;
         CommandLine stone;
         splitCommandLine(line.text, stone);
@@ -216,6 +216,10 @@ bool isWordAnyCase(const char* word, const char* upper) {
         if (c != *upper) return false;
     }
     return *word == *upper;
+}
+
+bool endsBlock(const char* line, bool yixin_block) {
+    return yixin_block ? isWordAnyCase(line, "DONE") : std::strcmp(line, "DONE") == 0;
 }
 
 bool readLine(FILE* in, char* buffer) {

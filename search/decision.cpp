@@ -163,7 +163,9 @@ Cell decide(Position& pos) {
         best = pos.root_results[0].cell;
         clear(list);
         for (int i = 0; i < pos.root_result_count; ++i) pushBack(list, pos.root_results[i].cell);
-        if (limits.show_detail && !pos.search_aborted) writeIterationDetail(pos, d, decision_start);
+        // An abandoned iteration ends the deepening: the budget is spent.
+        if (pos.search_aborted) break;
+        if (limits.show_detail) writeIterationDetail(pos, d, decision_start);
         if (static_cast<double>(clockMs() - search_start) > time_budget * 500.0) break;
         d += 2;
     }
