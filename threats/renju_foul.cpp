@@ -125,7 +125,9 @@ bool foulWithStone(FoulBoard& b, int m) {
         three_cells[d][0] = three_cells[d][1] = -1;
         const int line_fours = foursOn(b, v);
         fours += line_fours;
-        if (line_fours > 0) continue;  // a line with a four holds no three
+        // A line with a four holds no three: the four's five cells would
+        // have to fit inside the four cells of the straight four.
+        if (line_fours > 0) continue;
         if (b.cell[v.lo] == EMPTY &&
             makesStraightFour(b, v.lo, -s, v.run + 1 + v.beyond_lo, v.hi, v.beyond_hi))
             three_cells[d][0] = v.lo;
@@ -136,6 +138,8 @@ bool foulWithStone(FoulBoard& b, int m) {
     }
     if (fours >= 2) return true;
     // 4. The recursion only where shapes alone would make a double three.
+    //    Each level puts one more stone on the board, so it ends; in game
+    //    positions it rarely goes deeper than one level.
     if (three_lines < 2) return false;
     int threes = 0;
     for (int d = 0; d < 4; ++d) {
