@@ -138,8 +138,7 @@ bool foulWithStone(FoulBoard& b, int m) {
     }
     if (fours >= 2) return true;
     // 4. The recursion only where shapes alone would make a double three.
-    //    Each level puts one more stone on the board, so it ends; in game
-    //    positions it rarely goes deeper than one level.
+    //    Each level puts one more stone on the board, so it ends.
     if (three_lines < 2) return false;
     int threes = 0;
     for (int d = 0; d < 4; ++d) {
