@@ -55,8 +55,8 @@ jobs_max=${MORVANE_SOAK_JOBS:-$(( $(nproc) / 2 ))}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 started=$(date +%s)
-# The longest series first, so that they do not finish last alone.
 i=0
+pids=()
 for s in "${series[@]}"; do
   read -r name size rule list turn match <<<"$s"
   file=piskvork_openings_${size}x${size}.txt
@@ -67,9 +67,10 @@ for s in "${series[@]}"; do
       --openings "$list" --turn "$turn" --match "$match" >"$out/$i.log" 2>&1
     echo $? >"$out/$i.rc"
   ) &
+  pids+=($!)
   i=$((i + 1))
 done
-wait
+for p in "${pids[@]}"; do wait "$p"; done
 
 # Sums over the runners' summaries.
 total() { cat "$out"/*.log | sed -n "s/.*$1 \([0-9][0-9]*\).*/\1/p" | awk '{s += $1} END {print s + 0}'; }

@@ -80,10 +80,11 @@ struct Match {
 };
 
 // Byte 0: size (bit 0), rule (bits 1-2: free-style, exact five, Renju on
-// 15 x 15 or exact five on 20 x 20, free-style). Byte 1: timeout_turn, 0 or
-// 90..121 ms, so that the budget (the turn less 0.1 s of reserve) is at most
-// 21 ms. Byte 2: timeout_match, 0 or 2..27.5 s. Byte 3: time_left, -6.4 to
-// 6.35 s (a negative one means none left).
+// 15 x 15 or exact five on 20 x 20, free-style). Byte 1: timeout_turn, 0 (as
+// fast as possible) or 90..121 ms, so that the budget (the turn less 0.1 s
+// of reserve) is at most 21 ms. Byte 2: timeout_match, 0 (none) or
+// 2..27.5 s. Byte 3: time_left, -6.4 to 6.35 s (a negative one means none
+// left). The time settings count as given, as a manager gives them.
 Match matchFrom(const uint8_t* data) {
     Match m;
     m.size = (data[0] & 1) ? 20 : 15;
@@ -93,7 +94,6 @@ Match matchFrom(const uint8_t* data) {
     m.turn_ms = data[1] == 0 ? 0 : 90 + data[1] % 32;
     m.match_ms = data[2] == 0 ? 0 : 2000 + 100u * data[2];
     m.left_ms = static_cast<int8_t>(data[3]) * 50;
-    if (m.turn_ms == 0 && m.match_ms == 0) m.turn_ms = 100;  // no limit at all is not this target's case
     return m;
 }
 
@@ -136,6 +136,8 @@ void setUpPosition(Position& pos, const Match& m, const uint8_t* stones, size_t 
         next = opp(next);
     }
     params.engine_colour = next;
+    time_limits_given = true;
+    limits = SearchLimits{};
     timeout_turn = m.turn_ms * 0.001;
     timeout_match = m.match_ms * 0.001;
     time_left = m.left_ms < 0 ? 0.0 : m.left_ms * 0.001;
@@ -196,12 +198,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Match m = matchFrom(data);
     setUpPosition(pos, m, data + 4, size - 4);
     message_out = messages;
-    pre_request_ms = 0;
     before = pos;
 
     const double budget_ms = 1000.0 * timeBudget(timeout_match, timeout_turn, time_left, 0.0);
     const double cpu_start = cpuMs();
-    const Cell answer = chooseMove(pos);
+    const Cell answer = chooseMove(pos, REQUEST_NOW);
     const double spent_ms = cpuMs() - cpu_start;
 
     if (answer >= pos.size * pos.size || pos.board[answer] != 0) fault(pos, m, "the answer is not an empty cell");

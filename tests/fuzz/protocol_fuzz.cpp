@@ -1,8 +1,8 @@
 // libFuzzer target: arbitrary bytes as the manager's input to the protocol loop.
 //
-// Every input starts from the state of a fresh process (no START yet, rule 0)
-// that has been told a turn time of MAX_TURN_MS, except that the tables built
-// by an earlier input stay built. After the loop the harness checks what must
+// Every input starts from the state of a fresh process (no START yet, rule 0,
+// no limits) that has been told a turn time of MAX_TURN_MS, except that the
+// tables built by an earlier input stay built. After the loop the harness checks what must
 // hold whatever the input was, two ways: a model of the protocol replays the
 // same input and accounts for every reply line and for the match state the
 // engine ends in (size, rule, stones in order, colours, time settings), and a
@@ -18,6 +18,7 @@
 #include "protocol/match_settings.h"
 #include "protocol/protocol_loop.h"
 #include "search/decision.h"
+#include "search/search_settings.h"
 #include "tests/fuzz/protocol_model.h"
 #include "tests/support/game_position.h"
 #include "tests/support/recount.h"
@@ -32,11 +33,10 @@ namespace {
 constexpr uint32_t MAX_TURN_MS = 102;
 
 // The input as the loop will read it: pieces of at most LINE_CHARS characters,
-// each ending after its LF if it has one. A piece that sets timeout_turn to 0
-// (no limit, if no match time is given either) or above MAX_TURN_MS is
-// rewritten to MAX_TURN_MS, keeping every other piece and every piece boundary
-// as it was. The match time and the time left need no bound: the turn time
-// caps the budget.
+// each ending after its LF if it has one. A piece that sets timeout_turn
+// above MAX_TURN_MS is rewritten to MAX_TURN_MS, keeping every other piece
+// and every piece boundary as it was. The match time and the time left need
+// no bound: the turn time caps the budget (and 0 means as fast as possible).
 std::string withShortTurns(const uint8_t* data, size_t size) {
     std::string input;
     input.reserve(size);
@@ -53,9 +53,8 @@ std::string withShortTurns(const uint8_t* data, size_t size) {
         if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
         CommandLine cmd;
         splitCommandLine(line, cmd);
-        const int32_t turn = cmd.arg2[0] == '-' ? 0 : infoValue(cmd.arg2);
-        if (std::strcmp(cmd.word, "INFO") == 0 && std::strcmp(cmd.arg1, "timeout_turn") == 0 &&
-            (turn <= 0 || turn > static_cast<int32_t>(MAX_TURN_MS))) {
+        if (std::strcmp(cmd.word, "INFO") == 0 && std::strcmp(cmd.arg1, "timeout_turn") == 0 && cmd.arg2[0] != '-' &&
+            infoValue(cmd.arg2) > static_cast<int32_t>(MAX_TURN_MS)) {
             input += "INFO timeout_turn " + std::to_string(MAX_TURN_MS);
             if (end < size || data[end - 1] == '\n') input += '\n';
         } else {
@@ -99,10 +98,10 @@ Cell standInMove(const Position& pos) {
 
 }  // namespace
 
-extern "C" Cell __real__Z10chooseMoveR8Position(Position& pos);
+extern "C" Cell __real__Z10chooseMoveR8Positionl(Position& pos, int64_t request_ms);
 // Linked with -Wl,--wrap for chooseMove: the protocol loop's call lands here.
-extern "C" Cell __wrap__Z10chooseMoveR8Position(Position& pos) {
-    return real_decision ? __real__Z10chooseMoveR8Position(pos) : standInMove(pos);
+extern "C" Cell __wrap__Z10chooseMoveR8Positionl(Position& pos, int64_t request_ms) {
+    return real_decision ? __real__Z10chooseMoveR8Positionl(pos, request_ms) : standInMove(pos);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -111,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos.rule = 0;
     timeout_match = time_left = 0.0;
     timeout_turn = MAX_TURN_MS * 0.001;
+    time_limits_given = true;
+    limits = SearchLimits{};
     ProtocolModel model;
     model.timeout_turn = MAX_TURN_MS;
     real_decision = inputHash(data, size) % REAL_DECISION_SHARE == 0;

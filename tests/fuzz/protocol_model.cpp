@@ -3,13 +3,14 @@
 // own); what the commands do to the match is written out again here.
 #include "tests/fuzz/protocol_model.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "position/position.h"
-#include "search/search_settings.h"
 #include "protocol/protocol_loop.h"
+#include "search/search_settings.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ namespace {
 struct PieceReader {
     const std::string& text;
     size_t at = 0;
+    size_t end_at = std::string::npos;  // where the first END command ends, as the input thread finds it
 
     bool next(std::string& line) {
         if (at >= text.size()) return false;
@@ -59,6 +61,7 @@ struct Replay {
     ReplyReader out;
     std::string& why;
     std::string command;  // the current command, for the reason
+    bool ended = false;   // END stopped a decision: nothing more was done
 
     bool started() const { return m.size == 15 || m.size == 20; }
     int cells() const { return m.size * m.size; }
@@ -100,11 +103,16 @@ struct Replay {
     }
 
     // The engine's answer to a move request: MESSAGE lines, then one empty
-    // cell of the board as "x,y", which it plays.
+    // cell of the board as "x,y", which it plays. No answer at all is right
+    // only when END follows: ended is then set.
     bool expectMove() {
         std::string line;
         for (;;) {
-            if (!out.next(line)) return fail("no move line");
+            if (!out.next(line)) {
+                if (in.end_at != std::string::npos && in.at <= in.end_at && out.at >= out.text.size())
+                    return ended = true;
+                return fail("no move line");
+            }
             if (line.rfind("MESSAGE ", 0) != 0) break;
         }
         int x = -1, y = -1;
@@ -131,8 +139,9 @@ struct Replay {
         return expectMove();
     }
 
-    // False at the end of input as well (with why empty: nothing failed).
-    bool board(bool& input_ended) {
+    // BOARD (answer set) and YXBOARD, which ends at DONE in any case and
+    // leaves the move to the opponent.
+    bool board(bool& input_ended, bool answer) {
         const int stones_before = m.stones;
         const uint16_t first_before = m.first_colour;
         bool refused = !started();
@@ -142,7 +151,7 @@ struct Replay {
                 input_ended = true;
                 return true;
             }
-            if (line == "DONE") break;
+            if (answer ? line == "DONE" : anyCase(line, "DONE")) break;
             if (refused) continue;
             CommandLine stone;
             splitCommandLine(line.c_str(), stone);
@@ -155,14 +164,33 @@ struct Replay {
             place(c, static_cast<Colour>(k));
             if (m.stones == 1) m.first_colour = static_cast<uint16_t>(k);
         }
-        if (!refused && m.stones >= cells()) refused = true;
+        if (!refused && answer && m.stones >= cells()) refused = true;
         if (refused) {
             while (m.stones > stones_before) takeBack();
             m.first_colour = first_before;
             return expectError();
         }
-        m.engine_colour = m.stones % 2 == 0 ? m.first_colour : opp(m.first_colour);
-        return expectMove();
+        const Colour to_move = m.stones % 2 == 0 ? m.first_colour : opp(m.first_colour);
+        m.engine_colour = answer ? to_move : opp(to_move);
+        return answer ? expectMove() : true;
+    }
+
+    // A limit's count: digits only (else 0), saturating at 64 bits.
+    static uint64_t count(const char* text) {
+        uint64_t v = 0;
+        for (const char* c = text; *c; ++c) {
+            if (*c < '0' || *c > '9') return 0;
+            const uint64_t digit = static_cast<uint64_t>(*c - '0');
+            v = v > (UINT64_MAX - digit) / 10 ? UINT64_MAX : v * 10 + digit;
+        }
+        return v;
+    }
+
+    static bool anyCase(const std::string& word, const char* upper) {
+        size_t i = 0;
+        for (; i < word.size() && upper[i]; ++i)
+            if (std::toupper(static_cast<unsigned char>(word[i])) != upper[i]) return false;
+        return i == word.size() && upper[i] == '\0';
     }
 
     static uint32_t timeMs(const char* text) {
@@ -174,8 +202,19 @@ struct Replay {
         if (std::strcmp(cmd.arg1, "timeout_match") == 0) m.timeout_match = timeMs(cmd.arg2);
         if (std::strcmp(cmd.arg1, "timeout_turn") == 0) m.timeout_turn = timeMs(cmd.arg2);
         if (std::strcmp(cmd.arg1, "time_left") == 0) m.time_left = timeMs(cmd.arg2);
+        if (std::strcmp(cmd.arg1, "max_depth") == 0) {
+            const uint64_t v = count(cmd.arg2);
+            m.max_depth = v > MAX_CELLS ? MAX_CELLS : static_cast<uint32_t>(v);
+        }
+        if (std::strcmp(cmd.arg1, "max_node") == 0) m.max_nodes = count(cmd.arg2);
+        if (std::strcmp(cmd.arg1, "thread_num") == 0) {
+            const uint64_t v = count(cmd.arg2);
+            m.threads = v > MAX_THREADS ? MAX_THREADS : static_cast<uint32_t>(v);
+        }
+        if (std::strcmp(cmd.arg1, "show_detail") == 0) m.show_detail = count(cmd.arg2) != 0;
         if (std::strcmp(cmd.arg1, "rule") != 0) return true;
-        const uint16_t r = static_cast<uint16_t>(infoValue(cmd.arg2) & 0xFFFF);
+        uint16_t r = static_cast<uint16_t>(infoValue(cmd.arg2) & 0xFFFF);
+        if (r == 2) r = 4;  // Renju as GUIs number it
         if (r == 4 && m.size != 15) return expectError();
         m.rule = r;
         return true;
@@ -212,10 +251,10 @@ struct Replay {
                 ok = turn(cmd);
             } else if (w == "BEGIN") {
                 ok = begin();
-            } else if (w == "BOARD") {
-                bool ended = false;
-                ok = board(ended);
-                if (ended) break;
+            } else if (w == "BOARD" || anyCase(w, "YXBOARD")) {
+                bool input_ended = false;
+                ok = board(input_ended, w == "BOARD");
+                if (input_ended) break;
             } else if (w == "INFO") {
                 ok = info(cmd);
             } else if (w == "END") {
@@ -243,10 +282,13 @@ struct Replay {
                     takeBack();
                 else
                     ok = expectError();
+            } else if (anyCase(w, "YXHASHCLEAR") || anyCase(w, "YXSTOP") || anyCase(w, "STOP")) {
+                // No reply, and nothing the model keeps changes.
             } else {
                 ok = expectReply("UNKNOWN", false);
             }
             if (!ok) return false;
+            if (ended) break;
         }
         command = "the end of input";
         if (out.next(line) || out.at < out.text.size()) return fail("a reply nobody asked for: \"" + line + "\"");
@@ -254,10 +296,28 @@ struct Replay {
     }
 };
 
+// Where the input thread stops reading: after the first END outside a
+// BOARD or YXBOARD block.
+size_t endOfReading(const std::string& input) {
+    PieceReader in{input};
+    enum { NO_BLOCK, BOARD_BLOCK, YXBOARD_BLOCK } block = NO_BLOCK;
+    for (std::string line; in.next(line);) {
+        CommandLine cmd;
+        splitCommandLine(line.c_str(), cmd);
+        if (block == NO_BLOCK && std::strcmp(cmd.word, "END") == 0) return in.at;
+        if (block == NO_BLOCK && std::strcmp(cmd.word, "BOARD") == 0) block = BOARD_BLOCK;
+        else if (block == NO_BLOCK && Replay::anyCase(cmd.word, "YXBOARD")) block = YXBOARD_BLOCK;
+        else if (block == BOARD_BLOCK && line == "DONE") block = NO_BLOCK;
+        else if (block == YXBOARD_BLOCK && Replay::anyCase(line, "DONE")) block = NO_BLOCK;
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 bool replayProtocol(const std::string& input, const std::string& output, ProtocolModel& model, std::string& why) {
     Replay replay{model, {input}, {output}, why, {}};
+    replay.in.end_at = endOfReading(input);
     return replay.run();
 }
 
@@ -272,6 +332,11 @@ bool engineMatchesModel(const Position& pos, const ProtocolModel& model, std::st
     if (timeout_match != model.timeout_match * 0.001) return differs("timeout_match", lround(timeout_match * 1000), model.timeout_match);
     if (timeout_turn != model.timeout_turn * 0.001) return differs("timeout_turn", lround(timeout_turn * 1000), model.timeout_turn);
     if (time_left != model.time_left * 0.001) return differs("time_left", lround(time_left * 1000), model.time_left);
+    if (limits.max_depth != model.max_depth) return differs("max_depth", limits.max_depth, model.max_depth);
+    if (limits.max_nodes != model.max_nodes)
+        return differs("max_node", static_cast<long>(limits.max_nodes), static_cast<long>(model.max_nodes));
+    if (limits.threads != model.threads) return differs("thread_num", limits.threads, model.threads);
+    if (limits.show_detail != model.show_detail) return differs("show_detail", limits.show_detail, model.show_detail);
     if (model.size == 0) return true;
     if (pos.rule != model.rule) return differs("rule", pos.rule, model.rule);
     if (pos.first_colour != model.first_colour) return differs("first colour", pos.first_colour, model.first_colour);

@@ -1,9 +1,15 @@
 // A second account of the protocol loop for the fuzz target: it reads the
 // same input the loop read, piece by piece as the loop reads it, keeps what
 // each command must do to the match (board size, rule, stones in order, the
-// engine's colour, the time settings) and checks every reply line the loop
-// wrote against it. The engine's own moves are taken from its replies, after
-// checking that each is an empty cell of the board.
+// engine's colour, the time settings and limits) and checks every reply line
+// the loop wrote against it. The engine's own moves are taken from its
+// replies, after checking that each is an empty cell of the board.
+//
+// The loop reads its input on a thread of its own, which acts on END at
+// once when a decision is running: the decision's move is then neither
+// played nor written and the loop ends. Whether END came during a decision
+// is a race, so a move request followed by END somewhere later may go
+// unanswered, and the replay then ends there.
 #pragma once
 
 #include <string>
@@ -23,6 +29,11 @@ struct ProtocolModel {
     uint32_t timeout_match = 0;
     uint32_t timeout_turn = 0;
     uint32_t time_left = 0;
+    // The limits INFO sets (max_depth, max_node, thread_num, show_detail).
+    uint32_t max_depth = 0;
+    uint64_t max_nodes = 0;
+    uint32_t threads = 0;
+    bool show_detail = false;
 };
 
 // Replays input through the model, starting from start, and checks output
