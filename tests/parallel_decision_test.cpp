@@ -24,20 +24,9 @@ constexpr int POSITIONS_PER_SOURCE = 2;
 constexpr int POSITIONS_PER_SOURCE = 5;
 #endif
 
-struct Answer {
-    Cell move;
-    std::string messages;
-};
-
-Answer decideWith(uint32_t threads) {
+CaughtDecision decideWith(uint32_t threads) {
     limits.threads = threads;
-    FILE* out = std::tmpfile();
-    message_out = out;
-    Answer a{chooseMove(pos), ""};
-    message_out = stdout;
-    std::rewind(out);
-    for (int ch; (ch = std::fgetc(out)) != EOF;) a.messages += static_cast<char>(ch);
-    std::fclose(out);
+    const CaughtDecision a = decideCatchingMessages();
     limits.threads = 1;
     return a;
 }
@@ -89,9 +78,9 @@ TEST(ParallelDecision, ThreadCountNeverChangesTheDecision) {
             SCOPED_TRACE(std::string(s.file) + " rule " + std::to_string(s.rule) + "\n" + boardText());
             params.engine_colour = pos.side_to_move;
             const Snapshot before = takeSnapshot();
-            const Answer one = decideWith(1);
+            const CaughtDecision one = decideWith(1);
             for (uint32_t threads : {2u, 8u}) {
-                const Answer many = decideWith(threads);
+                const CaughtDecision many = decideWith(threads);
                 EXPECT_EQ(many.move, one.move) << threads << " threads";
                 EXPECT_EQ(many.messages, one.messages) << threads << " threads";
                 EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
