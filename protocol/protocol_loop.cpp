@@ -15,7 +15,9 @@
 #include "protocol/match_settings.h"
 #include "search/decision.h"
 #include "search/hash_table.h"
+#include "search/root_threat_checks.h"
 #include "search/search_settings.h"
+#include "threats/renju_foul.h"
 #include "threats/search_clock.h"
 
 namespace {
@@ -130,7 +132,7 @@ void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
         limits.max_nodes = countValue(cmd.arg2);
     } else if (std::strcmp(key, "thread_num") == 0) {
         const uint64_t v = countValue(cmd.arg2);
-        limits.threads = v > MAX_THREADS ? MAX_THREADS : static_cast<uint32_t>(v);
+        limits.threads = prepareSearchThreads(v > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<uint32_t>(v));
     } else if (std::strcmp(key, "show_detail") == 0) {
         limits.show_detail = countValue(cmd.arg2) != 0;
     }
@@ -199,6 +201,19 @@ bool commandBoard(Position& pos, FILE* out, int64_t request_ms, bool answer) {
     }
     params.engine_colour = to_move;
     return answerMove(pos, out, request_ms);
+}
+
+// YXSHOWFORBID: the cells where a stone of the first player would be a foul,
+// each as two-digit column and row, then a full stop. Only Renju has fouls.
+void commandShowForbid(const Position& pos, FILE* out) {
+    if (!started(pos)) return void(std::fputs(NO_BOARD_ERROR, out));
+    std::fputs("FORBID ", out);
+    if (pos.rule == 4) {
+        Cell fouls[MAX_CELLS];
+        const int n = listRenjuFouls(pos, fouls);
+        for (int i = 0; i < n; ++i) std::fprintf(out, "%02d%02d", fouls[i] % pos.size, fouls[i] / pos.size);
+    }
+    std::fputs(".\n", out);
 }
 
 void commandStone(Position& pos, FILE* out, const CommandLine& cmd, Colour colour) {
@@ -327,6 +342,8 @@ int runProtocolLoop(FILE* in, FILE* out) {
             go_on = commandBoard(pos, out, line.arrived_ms, false);
         } else if (isWordAnyCase(w, "YXHASHCLEAR")) {
             clearHashTable();
+        } else if (isWordAnyCase(w, "YXSHOWFORBID")) {
+            commandShowForbid(pos, out);
         } else if (isStopCommand(w)) {
             // A stop with no decision running has nothing to stop.
         } else {

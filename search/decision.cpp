@@ -6,8 +6,10 @@
 #include "search/alpha_beta.h"
 #include "search/hash_table.h"
 #include "search/move_generation.h"
+#include "search/root_threat_checks.h"
 #include "search/search_settings.h"
 #include "threats/outcome.h"
+#include "threats/renju_foul.h"
 #include "threats/search_clock.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
@@ -35,6 +37,21 @@ Cell fallbackCell(Position& pos) {
 Cell firstOf(Position& pos, const CellList& list) {
     const Cell c = front(list);
     return c < MAX_CELLS ? c : fallbackCell(pos);
+}
+
+// The first cell that is no foul for the first player: in the decision's
+// root order, then among the candidates, then anywhere; the given cell when
+// every empty cell is a foul.
+Cell firstNonFoul(const Position& pos, Cell foul) {
+    FOR_EACH_CELL(c, pos.move_list[pos.ply]) {
+        if (pos.board[c] == 0 && !isRenjuFoul(pos, c)) return c;
+    }
+    FOR_EACH_CELL(c, pos.candidates[pos.ply]) {
+        if (pos.board[c] == 0 && !isRenjuFoul(pos, c)) return c;
+    }
+    for (int c = 0; c < pos.size * pos.size; ++c)
+        if (pos.board[c] == 0 && !isRenjuFoul(pos, static_cast<Cell>(c))) return static_cast<Cell>(c);
+    return foul;
 }
 
 bool timeLimited() { return time_limits_given || timeout_turn > 0.0 || timeout_match > 0.0; }
@@ -113,13 +130,14 @@ Cell decide(Position& pos) {
     }
 
     // 7. Drop the moves after which the opponent wins by VCT, unless all do.
+    // The tests are shared out among the threads, but a node limit must count
+    // the nodes in one order to be repeatable: then one thread does them all.
+    bool loses[MAX_CELLS];
+    findOpponentVcts(pos, list, engine, limits.max_nodes > 0 ? 1 : limits.threads, loses);
     CellList kept = list;
-    Cell scratch = NONE16;
+    int index = 0;
     FOR_EACH_CELL(m, list) {
-        makeMove(pos, m, engine);
-        const Score reply = searchVct(pos, params.vct_depth - 2, other, other, scratch, -SCORE_INF, SCORE_INF, true);
-        if (threatWin(pos, reply)) remove(kept, m);
-        unmakeMove(pos);
+        if (loses[index++]) remove(kept, m);
     }
     if (kept.count > 0)
         list = kept;
@@ -195,7 +213,11 @@ Cell chooseMove(Position& pos, int64_t request_ms) {
     search_start = request_ms == REQUEST_NOW ? clockMs() : request_ms;
     pos.nodes = 0;
     pos.node_limit = limits.max_nodes > 0 ? limits.max_nodes : UINT64_MAX;
-    const Cell move = decide(pos);
+    Cell move = decide(pos);
     pos.node_limit = UINT64_MAX;
+    // 11. Under Renju a foul loses at once, and the counters behind the
+    // stages can miss one: the exact test has the last word, and any other
+    // move at least leaves the opponent the chance to go wrong.
+    if (pos.rule == 4 && params.engine_colour == pos.first_colour && isRenjuFoul(pos, move)) move = firstNonFoul(pos, move);
     return move;
 }

@@ -12,8 +12,8 @@
 //     stretches, line stones, counters, masks and candidates of every slot up
 //     to the current one: the slots above and the root lists are the
 //     searches' working space);
-//   - not answer a foul for the first player under Renju while some cell is
-//     not one;
+//   - not answer a foul for the first player under Renju (by the exact foul
+//     test) while some cell is not one;
 //   - spend no more than its budget and a few milliseconds of processor time
 //     (processor time, so that another process taking the core does not
 //     count against the engine).
@@ -31,6 +31,7 @@
 #include "search/search_settings.h"
 #include "tests/support/game_position.h"
 #include "threats/outcome.h"
+#include "threats/renju_foul.h"
 
 namespace {
 
@@ -107,15 +108,6 @@ bool endsGame(Position& pos, Cell cell, Colour colour) {
     return result != OUTCOME_NONE && distance == 0;
 }
 
-bool isFirstPlayerFoul(Position& pos, Cell cell) {
-    if (pos.rule != 4) return false;
-    makeMove(pos, cell, pos.first_colour);
-    const bool five = pos.threat_counters[pos.ply][pos.first_colour - 1][FIVE] > 0;
-    uint16_t distance = 0;
-    const uint16_t result = checkOutcome(pos, opp(pos.first_colour), distance);
-    unmakeMove(pos);
-    return !five && result == opp(pos.first_colour) && distance == 0;
-}
 
 void setUpPosition(Position& pos, const Match& m, const uint8_t* stones, size_t bytes) {
     static uint16_t tables_for = 0xFFFF;  // (size << 8 | rule) the tables were last made for
@@ -214,10 +206,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::snprintf(text, sizeof text, "%.1f ms of processor time against a budget of %.1f ms", spent_ms, budget_ms);
         fault(pos, m, text);
     }
-    if (isFirstPlayerFoul(pos, answer) && params.engine_colour == pos.first_colour) {
-        for (int c = 0; c < pos.size * pos.size; ++c)
-            if (pos.board[c] == 0 && !isFirstPlayerFoul(pos, static_cast<Cell>(c)))
-                fault(pos, m, "a foul answered while some cell is not one");
+    if (pos.rule == 4 && params.engine_colour == pos.first_colour && isRenjuFoul(pos, answer)) {
+        Cell fouls[MAX_CELLS];
+        if (listRenjuFouls(pos, fouls) < pos.size * pos.size - pos.ply)
+            fault(pos, m, "a foul answered while some cell is not one");
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "position/position.h"
 #include "protocol/protocol_loop.h"
+#include "search/root_threat_checks.h"
 #include "search/search_settings.h"
 
 namespace {
@@ -209,7 +210,7 @@ struct Replay {
         if (std::strcmp(cmd.arg1, "max_node") == 0) m.max_nodes = count(cmd.arg2);
         if (std::strcmp(cmd.arg1, "thread_num") == 0) {
             const uint64_t v = count(cmd.arg2);
-            m.threads = v > MAX_THREADS ? MAX_THREADS : static_cast<uint32_t>(v);
+            m.threads = v < 1 ? 1 : v > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<uint32_t>(v);
         }
         if (std::strcmp(cmd.arg1, "show_detail") == 0) m.show_detail = count(cmd.arg2) != 0;
         if (std::strcmp(cmd.arg1, "rule") != 0) return true;
@@ -217,6 +218,28 @@ struct Replay {
         if (r == 2) r = 4;  // Renju as GUIs number it
         if (r == 4 && m.size != 15) return expectError();
         m.rule = r;
+        return true;
+    }
+
+    // YXSHOWFORBID: "FORBID ", four digits (column, row) for every empty
+    // cell where the first player's stone would be a foul, in increasing
+    // cell order, and a full stop; without Renju no cell is listed.
+    bool showForbid() {
+        if (!started()) return expectError();
+        std::string line;
+        if (!out.next(line)) return fail("no FORBID line");
+        if (line.rfind("FORBID ", 0) != 0 || line.back() != '.') return fail("reply \"" + line + "\"");
+        const std::string cells = line.substr(7, line.size() - 8);
+        if (m.rule != 4 && !cells.empty()) return fail("fouls listed without Renju: " + line);
+        if (cells.size() % 4 != 0) return fail("reply \"" + line + "\"");
+        int last = -1;
+        for (size_t i = 0; i < cells.size(); i += 4) {
+            if (cells.find_first_not_of("0123456789", i) < i + 4) return fail("reply \"" + line + "\"");
+            const int x = std::stoi(cells.substr(i, 2)), y = std::stoi(cells.substr(i + 2, 2));
+            const Cell c = cellAt(x, y);
+            if (c == NONE16 || static_cast<int>(c) <= last) return fail("foul cell " + cells.substr(i, 4) + " in " + line);
+            last = c;
+        }
         return true;
     }
 
@@ -282,6 +305,8 @@ struct Replay {
                     takeBack();
                 else
                     ok = expectError();
+            } else if (anyCase(w, "YXSHOWFORBID")) {
+                ok = showForbid();
             } else if (anyCase(w, "YXHASHCLEAR") || anyCase(w, "YXSTOP") || anyCase(w, "STOP")) {
                 // No reply, and nothing the model keeps changes.
             } else {
