@@ -24,14 +24,8 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef MORVANE_SANITIZED
 constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
 #else
 constexpr bool SANITIZED = false;
 #endif

@@ -35,18 +35,12 @@
 
 namespace {
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVANE_FUZZ_SANITIZED 1
-#endif
-#endif
-
 // How far past its budget a decision may run, in processor time. In the
 // plain fuzz build that is "a few milliseconds"; the instrumented build runs
 // the stages that the clock does not bound (the forced-move test, the root
 // ordering) several times slower, so there the check only catches a search
 // that ignores its deadline. MORVANE_FUZZ_OVERRUN_MS overrides either.
-#ifdef MORVANE_FUZZ_SANITIZED
+#ifdef MORVANE_SANITIZED
 constexpr double DEFAULT_OVERRUN_MS = 250.0;
 #else
 constexpr double DEFAULT_OVERRUN_MS = 5.0;

@@ -1,6 +1,7 @@
 // The protocol model of the fuzz target. It shares only the tokenizer with
-// the loop (splitCommandLine, smallNumber, infoValue have tests of their
-// own); what the commands do to the match is written out again here.
+// the loop (splitCommandLine, smallNumber, infoValue and countValue have
+// tests of their own); what the commands do to the match is written out
+// again here.
 #include "tests/fuzz/protocol_model.h"
 
 #include <cctype>
@@ -176,17 +177,6 @@ struct Replay {
         return answer ? expectMove() : true;
     }
 
-    // A limit's count: digits only (else 0), saturating at 64 bits.
-    static uint64_t count(const char* text) {
-        uint64_t v = 0;
-        for (const char* c = text; *c; ++c) {
-            if (*c < '0' || *c > '9') return 0;
-            const uint64_t digit = static_cast<uint64_t>(*c - '0');
-            v = v > (UINT64_MAX - digit) / 10 ? UINT64_MAX : v * 10 + digit;
-        }
-        return v;
-    }
-
     static bool anyCase(const std::string& word, const char* upper) {
         size_t i = 0;
         for (; i < word.size() && upper[i]; ++i)
@@ -204,15 +194,15 @@ struct Replay {
         if (std::strcmp(cmd.arg1, "timeout_turn") == 0) m.timeout_turn = timeMs(cmd.arg2);
         if (std::strcmp(cmd.arg1, "time_left") == 0) m.time_left = timeMs(cmd.arg2);
         if (std::strcmp(cmd.arg1, "max_depth") == 0) {
-            const uint64_t v = count(cmd.arg2);
+            const uint64_t v = countValue(cmd.arg2);
             m.max_depth = v > MAX_CELLS ? MAX_CELLS : static_cast<uint32_t>(v);
         }
-        if (std::strcmp(cmd.arg1, "max_node") == 0) m.max_nodes = count(cmd.arg2);
+        if (std::strcmp(cmd.arg1, "max_node") == 0) m.max_nodes = countValue(cmd.arg2);
         if (std::strcmp(cmd.arg1, "thread_num") == 0) {
-            const uint64_t v = count(cmd.arg2);
+            const uint64_t v = countValue(cmd.arg2);
             m.threads = v < 1 ? 1 : v > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<uint32_t>(v);
         }
-        if (std::strcmp(cmd.arg1, "show_detail") == 0) m.show_detail = count(cmd.arg2) != 0;
+        if (std::strcmp(cmd.arg1, "show_detail") == 0) m.show_detail = countValue(cmd.arg2) != 0;
         if (std::strcmp(cmd.arg1, "rule") != 0) return true;
         uint16_t r = static_cast<uint16_t>(infoValue(cmd.arg2) & 0xFFFF);
         if (r == 2) r = 4;  // Renju as GUIs number it
