@@ -58,25 +58,20 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 started=$(date +%s)
-i=0
+runs=()
 for s in "${series[@]}"; do
   read -r size rule file list turn match <<<"$s"
-  extra=()
+  extra=""
   if [ -n "$sanitized" ]; then
     list=${list%%,*}
-    extra=(--tolerance 30000 --start-timeout 120000)
+    extra="--tolerance 30000 --start-timeout 120000"
   fi
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
-  (
-    rc=0
-    "$build/match_runner" "$build/pbrain-morvane" --size "$size" --rule "$rule" \
-      --openings-file "$openings/$file" --openings "$list" --turn "$turn" --match "$match" \
-      "${extra[@]}" >"$tmp/$i.log" 2>&1 || rc=$?
-    echo "$rc" >"$tmp/$i.rc"
-  ) &
-  i=$((i + 1))
+  runs+=("--size $size --rule $rule --openings-file $openings/$file --openings $list --turn $turn --match $match $extra")
 done
-wait
+# shellcheck source=tools/match_series.sh
+. "$root/tools/match_series.sh"
+play_series "$tmp" "$jobs_max" "$build" "${runs[@]}"
+i=${#runs[@]}
 
 failed=0
 for ((k = 0; k < i; k++)); do

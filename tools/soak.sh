@@ -55,22 +55,17 @@ jobs_max=${MORVANE_SOAK_JOBS:-$(( $(nproc) / 2 ))}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 started=$(date +%s)
-i=0
-pids=()
+runs=()
 for s in "${series[@]}"; do
   read -r name size rule list turn match <<<"$s"
   file=piskvork_openings_${size}x${size}.txt
   [ "$rule" = 4 ] && file=renju_26_standard_openings_15x15.txt
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
-  (
-    "$build/match_runner" "$build/pbrain-morvane" --size "$size" --rule "$rule" --openings-file "$openings/$file" \
-      --openings "$list" --turn "$turn" --match "$match" >"$out/$i.log" 2>&1
-    echo $? >"$out/$i.rc"
-  ) &
-  pids+=($!)
-  i=$((i + 1))
+  runs+=("--size $size --rule $rule --openings-file $openings/$file --openings $list --turn $turn --match $match")
 done
-for p in "${pids[@]}"; do wait "$p"; done
+# shellcheck source=tools/match_series.sh
+. "$root/tools/match_series.sh"
+play_series "$out" "$jobs_max" "$build" "${runs[@]}"
+i=${#runs[@]}
 
 # Sums over the runners' summaries.
 total() { cat "$out"/*.log | sed -n "s/.*$1 \([0-9][0-9]*\).*/\1/p" | awk '{s += $1} END {print s + 0}'; }
