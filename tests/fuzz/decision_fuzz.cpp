@@ -167,11 +167,17 @@ double cpuMs() {
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
-[[noreturn]] void fault(const Position& pos, const Match& m, const char* what) {
-    std::fprintf(stderr, "decision fuzz: %s\nsize %d rule %d turn %u match %u left %d, engine colour %d, stones:",
-                 what, m.size, m.rule, m.turn_ms, m.match_ms, m.left_ms, params.engine_colour);
+// The match and the position, as a manager would set them up (x,y,colour).
+void describe(const Position& pos, const Match& m) {
+    std::fprintf(stderr, "size %d rule %d turn %u match %u left %d, engine colour %d, stones:", m.size, m.rule,
+                 m.turn_ms, m.match_ms, m.left_ms, params.engine_colour);
     FOR_EACH_CELL(c, pos.played) std::fprintf(stderr, " %d,%d,%d", c % pos.size, c / pos.size, pos.board[c]);
     std::fprintf(stderr, "\n");
+}
+
+[[noreturn]] void fault(const Position& pos, const Match& m, const char* what) {
+    std::fprintf(stderr, "decision fuzz: %s\n", what);
+    describe(pos, m);
     std::abort();
 }
 
@@ -183,6 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
     const Match m = matchFrom(data);
     setUpPosition(pos, m, data + 4, size - 4);
+    static const bool show = std::getenv("MORVANE_FUZZ_SHOW") != nullptr;  // to replay an input elsewhere
+    if (show) describe(pos, m);
     message_out = messages;
     before = pos;
 
