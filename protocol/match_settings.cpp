@@ -1,17 +1,31 @@
 // Search parameters, time settings, the start of a match and the new-game reset.
 #include "protocol/match_settings.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "patterns/geometry.h"
 #include "patterns/line_patterns.h"
 #include "position/position.h"
+#include "search/decision.h"
+#include "search/hash_sizing.h"
 #include "search/hash_table.h"
 
 SearchParams params;
 double timeout_match = 0.0;
 double timeout_turn = 0.0;
 double time_left = 0.0;
+uint64_t max_memory = 0;
+uint64_t hash_request = 0;
+bool memory_warned = false;
+
+void fitHashToMemory() {
+    const size_t bytes = hashBytesWithin(max_memory, hash_request, lineTableBytes() + sizeof(Position));
+    resizeHashTable(bytes == 0 ? MIN_HASH_BYTES : bytes);
+    if (bytes != 0 || memory_warned) return;
+    std::fprintf(message_out, "MESSAGE memory limit below what the engine needs: playing with a 1 MiB hash table\n");
+    memory_warned = true;
+}
 
 void loadDefaultParams() {
     const int32_t weights[10] = {522, 577, 550, 200, 210, 200, 60, 63, 60, 1};
@@ -29,10 +43,12 @@ void loadDefaultParams() {
 void startMatch(uint16_t size) {
     buildCellMaps();
     buildNeighbourTables();
-    // Free-style tables for every length whatever the size; a repeated START
-    // finds them already built.
-    ensureFreestyleTables();
-    ensureLineTables(0, 20);
+    // Under a limit the table gives its memory back before the line tables
+    // of a larger board take theirs, so that the two never exceed it together.
+    if (max_memory != 0 && size != pos.size) resizeHashTable(MIN_HASH_BYTES);
+    // Sized by the board; a repeated START finds them already built.
+    prepareLineTables(0, size);
+    fitHashToMemory();
     loadDefaultParams();
     resetGame(0, size);
 }

@@ -26,6 +26,20 @@ extern double timeout_match;
 extern double timeout_turn;
 extern double time_left;
 
+// The manager's memory settings, kept across START and RESTART: the limit of
+// the whole process in bytes (INFO max_memory; 0: none) and the table size
+// asked for in bytes (INFO hash_size; 0: the default).
+extern uint64_t max_memory;
+extern uint64_t hash_request;
+// Whether the MESSAGE about a limit too low has been written since the last
+// change of either setting.
+extern bool memory_warned;
+
+// Gives the transposition table the size the memory settings allow next to
+// the line tables of the board (emptying it when the size changes); writes
+// one MESSAGE line when the limit leaves no room even for the smallest table.
+void fitHashToMemory();
+
 void loadDefaultParams();
 // Builds every table, loads the defaults and empties the game (START).
 void startMatch(uint16_t size);

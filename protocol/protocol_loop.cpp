@@ -99,6 +99,30 @@ void changeRule(FILE* out, int32_t r) {
     pre_request_ms += clockMs() - begun;
 }
 
+// A byte count of max_memory or a kilobyte count of hash_size: digits only,
+// saturating far above any real memory. False for anything else.
+bool byteCount(const char* text, uint64_t unit, uint64_t& bytes) {
+    if (text[0] == '\0') return false;
+    constexpr uint64_t CEILING = uint64_t{1} << 62;
+    uint64_t value = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        value = value < CEILING / 10 ? value * 10 + static_cast<uint64_t>(*c - '0') : CEILING;
+    }
+    bytes = value < CEILING / unit ? value * unit : CEILING;
+    return true;
+}
+
+// A new memory setting takes effect at once: the table gets its new size
+// (and starts empty) before the next move.
+void changeMemorySetting(FILE* out, const char* text, uint64_t unit, uint64_t& setting) {
+    uint64_t bytes = 0;
+    if (!byteCount(text, unit, bytes)) return void(std::fprintf(out, "ERROR bad memory size\n"));
+    if (bytes != setting) memory_warned = false;
+    setting = bytes;
+    fitHashToMemory();
+}
+
 void commandInfo(FILE* out, const CommandLine& cmd) {
     if (std::strcmp(cmd.arg1, "timeout_match") == 0)
         timeout_match = static_cast<double>(timeValue(cmd.arg2)) * 0.001;
@@ -108,6 +132,10 @@ void commandInfo(FILE* out, const CommandLine& cmd) {
         time_left = static_cast<double>(timeValue(cmd.arg2)) * 0.001;
     else if (std::strcmp(cmd.arg1, "rule") == 0)
         changeRule(out, infoValue(cmd.arg2));
+    else if (std::strcmp(cmd.arg1, "max_memory") == 0)
+        changeMemorySetting(out, cmd.arg2, 1, max_memory);
+    else if (std::strcmp(cmd.arg1, "hash_size") == 0)
+        changeMemorySetting(out, cmd.arg2, 1024, hash_request);
 }
 
 void commandTurn(FILE* out, const CommandLine& cmd) {

@@ -28,6 +28,10 @@ int closeAndWait(EngineProcess& engine, int timeout_ms = 60000);
 // closeAndWait (the unread rest of the pipe).
 std::string remainingOutput(EngineProcess& engine);
 
+// A memory figure of the running engine from /proc/<pid>/status, in kB
+// ("VmSize", "VmPeak", "VmRSS", ...); -1 when it cannot be read.
+long processStatusKb(const EngineProcess& engine, const char* field);
+
 // Runs one whole session: sends input, closes stdin, collects every output
 // line and the exit code.
 struct Session {
