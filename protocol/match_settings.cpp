@@ -40,7 +40,7 @@ void loadDefaultParams() {
 }
 
 // Every table is built here, in this order, and nowhere else before play.
-void startMatch(uint16_t size) {
+void startMatch(Position& pos, uint16_t size) {
     buildCellMaps();
     buildNeighbourTables();
     // Under a limit the table gives its memory back before the line tables
@@ -50,15 +50,17 @@ void startMatch(uint16_t size) {
     prepareLineTables(0, size);
     fitHashToMemory();
     loadDefaultParams();
-    resetGame(0, size);
+    resetGame(pos, 0, size);
 }
 
-void resetGame(uint16_t rule, uint16_t size) {
+void resetGame(Position& pos, uint16_t rule, uint16_t size) {
     pos.rule = rule;
     pos.size = size;
     pos.ply = 0;
     pos.hash = 0;
     pos.search_aborted = 0;
+    pos.threat_timed_out = 0;
+    pos.threat_deadline_ms = -1;
     pos.first_colour = 1;
     pos.side_to_move = 1;
     std::memset(pos.board, 0, sizeof pos.board);

@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-#include "position/types.h"
+#include "position/position.h"
 
 enum Bound : uint8_t {
     BOUND_NONE = 0,   // never written
@@ -46,9 +46,9 @@ struct HashProbe {
 // that its probe does not wait for memory.
 inline void prefetchHashEntry(uint64_t key) { __builtin_prefetch(&hash_table[key & hash_slot_mask]); }
 
-HashProbe probeHash(int depth, Score alpha, Score beta);
-void storeHash(int depth, Score score, uint8_t bound, Cell best_move);
-Cell hashMove();
+HashProbe probeHash(const Position& pos, int depth, Score alpha, Score beta);
+void storeHash(Position& pos, int depth, Score score, uint8_t bound, Cell best_move);
+Cell hashMove(const Position& pos);
 // Empties the table; the first clear gives a table that was never sized its
 // default 128 MiB.
 void clearHashTable();

@@ -7,6 +7,7 @@
 
 #include "position/position.h"
 #include "search/hash_table.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
@@ -105,8 +106,8 @@ const Scenario kScenarios[] = {
 void runStep(const Step& s) {
     pos.hash = s.hash;
     pos.ply = static_cast<uint16_t>(s.ply);
-    if (s.op == STORE) return storeHash(s.depth, s.score_or_alpha, s.bound, static_cast<Cell>(s.ply));
-    const HashProbe p = probeHash(s.depth, s.score_or_alpha, s.beta);
+    if (s.op == STORE) return storeHash(pos, s.depth, s.score_or_alpha, s.bound, static_cast<Cell>(s.ply));
+    const HashProbe p = probeHash(pos, s.depth, s.score_or_alpha, s.beta);
     EXPECT_EQ(p.found, s.found) << "probe of hash " << std::hex << s.hash << std::dec << " at ply " << s.ply
                                 << " depth " << s.depth;
     if (p.found && s.found) {
@@ -132,25 +133,25 @@ TEST(HashTable, ProbeAndStoreRules) {
 TEST(HashTable, StoreWritesTheEntryAndTheHashMove) {
     clearHashTable();
     pos.hash = H1;
-    EXPECT_EQ(hashMove(), NONE16) << "never-written entry";
+    EXPECT_EQ(hashMove(pos), NONE16) << "never-written entry";
     pos.ply = 250;
-    storeHash(10, -42, BOUND_LOWER, 137);
+    storeHash(pos, 10, -42, BOUND_LOWER, 137);
     const HashEntry& e = hash_table[H1 & hash_slot_mask];
     EXPECT_EQ(e.key, H1);
     EXPECT_EQ(e.score, -42);
     EXPECT_EQ(e.horizon, 4);  // 260 mod 256
     EXPECT_EQ(e.bound, BOUND_LOWER);
     EXPECT_EQ(e.best_move, 137);
-    EXPECT_EQ(hashMove(), 137);
+    EXPECT_EQ(hashMove(pos), 137);
     pos.hash = H1_TWIN;
-    EXPECT_EQ(hashMove(), NONE16);
-    storeHash(10, 5, BOUND_EXACT, NONE16);  // no move found: the slot names none
-    EXPECT_EQ(hashMove(), NONE16);
+    EXPECT_EQ(hashMove(pos), NONE16);
+    storeHash(pos, 10, 5, BOUND_EXACT, NONE16);  // no move found: the slot names none
+    EXPECT_EQ(hashMove(pos), NONE16);
     pos.hash = H1;
-    EXPECT_EQ(hashMove(), NONE16);
+    EXPECT_EQ(hashMove(pos), NONE16);
     clearHashTable();
     pos.hash = H1_TWIN;
-    EXPECT_EQ(hashMove(), NONE16) << "after the clear";
+    EXPECT_EQ(hashMove(pos), NONE16) << "after the clear";
     pos.hash = 0;
     pos.ply = 0;
 }
@@ -176,11 +177,11 @@ TEST(HashTable, ResizeGivesAnEmptyPowerOfTwoTable) {
         SCOPED_TRACE("asked for " + std::to_string(c.asked) + " bytes");
         pos.ply = 0;
         pos.hash = H2;
-        storeHash(3, 9, BOUND_EXACT, 42);
+        storeHash(pos, 3, 9, BOUND_EXACT, 42);
         ASSERT_TRUE(resizeHashTable(c.asked));
         EXPECT_EQ(hashTableBytes(), c.bytes);
         EXPECT_EQ(hash_slot_mask, c.bytes / sizeof(HashEntry) - 1);
-        EXPECT_EQ(hashMove(), c.kept ? 42 : NONE16);
+        EXPECT_EQ(hashMove(pos), c.kept ? 42 : NONE16);
         if (!c.kept && c.bytes <= 4 * MiB) {
             size_t nonzero = 0;
             for (uint64_t i = 0; i <= hash_slot_mask; ++i) nonzero += hash_table[i].key != 0 || hash_table[i].bound != 0;
@@ -188,9 +189,9 @@ TEST(HashTable, ResizeGivesAnEmptyPowerOfTwoTable) {
         }
         // The highest slot belongs to the table.
         pos.hash = hash_slot_mask | (uint64_t{7} << 60);
-        storeHash(3, 5, BOUND_EXACT, 17);
-        EXPECT_EQ(hashMove(), 17);
-        EXPECT_TRUE(probeHash(3, -100, 100).found);
+        storeHash(pos, 3, 5, BOUND_EXACT, 17);
+        EXPECT_EQ(hashMove(pos), 17);
+        EXPECT_TRUE(probeHash(pos, 3, -100, 100).found);
     }
     pos.hash = 0;
     pos.ply = 0;

@@ -12,6 +12,7 @@
 #include "patterns/line_patterns.h"
 #include "position/thread_burst.h"
 #include "tests/support/line_reference.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
