@@ -367,10 +367,19 @@ struct BuildJob {
     uint16_t rule;
 };
 
+// A length of one set that is a copy of the same length of the other set.
+struct CopyJob {
+    LineEntry* to;
+    const LineEntry* from;
+    int length;
+};
+
 struct BuildPlan {
     BuildJob jobs[32];
     int count;
     uint64_t entries;  // codes over all jobs
+    CopyJob copies[16];
+    int copy_count;
 };
 
 void addJob(BuildPlan& plan, LineEntry* table, int length, uint16_t rule) {
@@ -406,67 +415,78 @@ void classifyShare(int share, void* context) {
     classifySpan(*s.plan, n * share / s.count, n * (share + 1) / s.count);
 }
 
-// The plan on a burst of threads over disjoint code ranges. Every code is
-// classified by the same function whichever thread takes it, so the tables
-// come out the same as from one thread.
+// The plan on a burst of threads over disjoint code ranges, then its copies.
+// Every code is classified by the same function whichever thread takes it,
+// so the tables come out the same as from one thread.
 void runPlan(const BuildPlan& plan) {
     buildWindowTables();
-    if (plan.count == 0) return;
-    const uint64_t useful = plan.entries / CODES_PER_THREAD + 1;
-    const int threads = burstThreads();
-    PlanShares shares = {&plan, useful < static_cast<uint64_t>(threads) ? static_cast<int>(useful) : threads};
-    runBurst(shares.count, classifyShare, &shares);
-}
-
-void ensureFreestyleInto(BuildPlan& plan) {
-    provide(freestyle_short, SHORT_ENTRIES);
-    pointTables();
-    for (int length = SHORT_MAX; length >= 5; --length) {
-        if (!freestyle_tables[length] || freestyle_held[length] == 1) continue;
-        addJob(plan, freestyle_tables[length], length, 0);
-        freestyle_held[length] = 1;
+    if (plan.count > 0) {
+        const uint64_t useful = plan.entries / CODES_PER_THREAD + 1;
+        const int threads = burstThreads();
+        PlanShares shares = {&plan, useful < static_cast<uint64_t>(threads) ? static_cast<int>(useful) : threads};
+        runBurst(shares.count, classifyShare, &shares);
+    }
+    for (int c = 0; c < plan.copy_count; ++c) {
+        const CopyJob& copy = plan.copies[c];
+        std::memcpy(copy.to, copy.from, (size_t{1} << copy.length) * sizeof(LineEntry));
     }
 }
 
-void ensureLinesInto(BuildPlan& plan, uint16_t rule, int max_length) {
-    provide(line_short, SHORT_ENTRIES);
-    if (max_length > SHORT_MAX) provide(line_long, LONG_ENTRIES);
+// Plans the lengths that differ from what is asked for: with lines, the line
+// tables up to max_length under rule; with freestyle, the free-style set. A
+// free-style length that the other set holds (or is about to) is copied
+// from it rather than classified again: the same codes through the same
+// classifier give the same bytes.
+void planTables(BuildPlan& plan, bool lines, uint16_t rule, int max_length, bool freestyle) {
+    if (lines) provide(line_short, SHORT_ENTRIES);
+    if (lines && max_length > SHORT_MAX) provide(line_long, LONG_ENTRIES);
+    if (freestyle) provide(freestyle_short, SHORT_ENTRIES);
     pointTables();
-    for (int length = max_length < 20 ? max_length : 20; length >= 5; --length) {
-        if (!line_tables[length] || line_held[length] == heldClass(rule)) continue;
-        addJob(plan, line_tables[length], length, rule);
-        line_held[length] = heldClass(rule);
+    const uint8_t line_class = heldClass(rule);
+    for (int length = 20; length >= 5; --length) {
+        LineEntry* const line = line_tables[length];
+        LineEntry* const free_style = length <= SHORT_MAX ? freestyle_tables[length] : nullptr;
+        const bool line_needed = lines && length <= max_length && line && line_held[length] != line_class;
+        const bool free_needed = freestyle && free_style && freestyle_held[length] != 1;
+        if (line_needed) {
+            if (line_class == 1 && !free_needed && free_style && freestyle_held[length] == 1)
+                plan.copies[plan.copy_count++] = {line, free_style, length};
+            else
+                addJob(plan, line, length, rule);
+            line_held[length] = line_class;
+        }
+        if (free_needed) {
+            if (line && line_held[length] == 1)
+                plan.copies[plan.copy_count++] = {free_style, line, length};
+            else
+                addJob(plan, free_style, length, 0);
+            freestyle_held[length] = 1;
+        }
     }
-    // Renju reads the second player's stretches from the free-style set.
-    if (rule == 4) ensureFreestyleInto(plan);
 }
 
 }  // namespace
 
 void ensureFreestyleTables() {
     BuildPlan plan{};
-    ensureFreestyleInto(plan);
+    planTables(plan, false, 0, 0, true);
     runPlan(plan);
 }
 
 void ensureLineTables(uint16_t rule, int max_length) {
     BuildPlan plan{};
-    ensureLinesInto(plan, rule, max_length);
+    // Renju reads the second player's stretches from the free-style set.
+    planTables(plan, true, rule, max_length, rule == 4);
     runPlan(plan);
 }
 
 void prepareLineTables(uint16_t rule, int board_size) {
     // Free-style stretches are looked up only under Renju, which is played on
     // 15 x 15 alone; a 15 x 15 board has no stretch longer than 15 cells.
-    if (board_size <= SHORT_MAX) {
-        release(line_long);
-    } else {
-        release(freestyle_short);
-    }
-    pointTables();
+    const bool short_board = board_size <= SHORT_MAX;
+    release(short_board ? line_long : freestyle_short);
     BuildPlan plan{};
-    if (board_size <= SHORT_MAX) ensureFreestyleInto(plan);
-    ensureLinesInto(plan, rule, board_size);
+    planTables(plan, true, rule, board_size, short_board);
     runPlan(plan);
 }
 

@@ -13,10 +13,13 @@
 
 uint64_t max_memory = 0;
 uint64_t hash_request = 0;
+uint64_t hash_ceiling = MAX_HASH_BYTES;
 bool memory_warned = false;
 
 void fitHashToMemory() {
-    const size_t bytes = hashBytesWithin(max_memory, hash_request, lineTableBytes() + sizeof(Position));
+    uint64_t requested = hash_request == 0 ? DEFAULT_HASH_BYTES : hash_request;
+    if (requested > hash_ceiling) requested = hash_ceiling;
+    const size_t bytes = hashBytesWithin(max_memory, requested, lineTableBytes() + sizeof(Position));
     resizeHashTable(bytes == 0 ? MIN_HASH_BYTES : bytes);
     if (bytes != 0 || memory_warned) return;
     std::fprintf(message_out, "MESSAGE memory limit below what the engine needs: playing with a 1 MiB hash table\n");

@@ -10,6 +10,9 @@
 // asked for in bytes (INFO hash_size; 0: the default).
 extern uint64_t max_memory;
 extern uint64_t hash_request;
+// The most any request gets (MAX_HASH_BYTES); a harness that runs the
+// protocol in-process lowers it to bound what an input can allocate.
+extern uint64_t hash_ceiling;
 // Whether the MESSAGE about a limit too low has been written since the last
 // change of either setting.
 extern bool memory_warned;

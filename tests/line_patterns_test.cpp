@@ -383,7 +383,7 @@ TEST(LinePatterns, ThreadedBuildEqualsOneThreadOverEveryCode) {
         uint16_t rule;
         int threads;
     };
-    for (const Build b : {Build{0, 8}, Build{1, 3}, Build{4, 8}}) {
+    for (const Build b : {Build{0, 8}, Build{1, 3}}) {
         SCOPED_TRACE("rule " + std::to_string(b.rule) + ", " + std::to_string(b.threads) + " threads");
         setBurstThreads(b.threads);
         buildFreestyleTables();

@@ -14,6 +14,7 @@
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "protocol/protocol_loop.h"
+#include "search/hash_table.h"
 #include "tests/support/game_position.h"
 
 namespace {
@@ -85,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos.size = 0;
     pos.rule = 0;
     timeout_match = timeout_turn = time_left = 0.0;
+    // No input may make the table larger than the default one.
+    max_memory = hash_request = 0;
+    hash_ceiling = DEFAULT_HASH_BYTES;
+    memory_warned = false;
     std::string input = withShortTurns(data, size);
     FILE* in = fmemopen(input.data(), input.size(), "r");
     if (!in) return 0;
