@@ -207,6 +207,7 @@ struct TableBlock {
     size_t count;
 };
 TableBlock line_short, line_long, freestyle_short;
+bool keep_built_tables = false;
 
 // What each length of each table set holds now: 0 nothing, 1 free-style, 2 exact five.
 uint8_t line_held[21];
@@ -484,11 +485,13 @@ void prepareLineTables(uint16_t rule, int board_size) {
     // Free-style stretches are looked up only under Renju, which is played on
     // 15 x 15 alone; a 15 x 15 board has no stretch longer than 15 cells.
     const bool short_board = board_size <= SHORT_MAX;
-    release(short_board ? line_long : freestyle_short);
+    if (!keep_built_tables) release(short_board ? line_long : freestyle_short);
     BuildPlan plan{};
     planTables(plan, true, rule, board_size, short_board);
     runPlan(plan);
 }
+
+void keepBuiltTables(bool keep) { keep_built_tables = keep; }
 
 size_t lineTableBytes() {
     return (line_short.count + line_long.count + freestyle_short.count) * sizeof(LineEntry);

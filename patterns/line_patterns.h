@@ -103,6 +103,10 @@ void ensureLineTables(uint16_t rule, int max_length);
 // whatever the number of threads.
 void prepareLineTables(uint16_t rule, int board_size);
 
+// With keep set, prepareLineTables gives no memory back: a harness that runs
+// many matches of both sizes in one process then builds each length once.
+void keepBuiltTables(bool keep);
+
 // Memory the line tables hold now.
 size_t lineTableBytes();
 

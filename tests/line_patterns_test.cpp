@@ -419,6 +419,16 @@ TEST(LinePatterns, TableMemoryFollowsTheBoard) {
             EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0), 0);
         }
     }
+    // A harness that keeps what it built holds both boards' tables.
+    keepBuiltTables(true);
+    prepareLineTables(0, 20);
+    prepareLineTables(1, 15);
+    EXPECT_EQ(lineTableBytes(), 2 * SHORT_SET + LONG_SET);
+    EXPECT_EQ(differFromSequential("line_tables", line_tables, 15, 1), 0);
+    EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0), 0);
+    keepBuiltTables(false);
+    prepareLineTables(0, 15);
+    EXPECT_EQ(lineTableBytes(), 2 * SHORT_SET);
 }
 
 // ---------------------------------------------------------------------------
