@@ -5,8 +5,9 @@
 #include <cstdint>
 
 // Kept free under a memory limit for what no table accounts for: the code and
-// the libraries mapped into the process, the stacks, the heap of the C library.
-constexpr uint64_t MEMORY_MARGIN_BYTES = uint64_t{8} << 20;
+// the libraries mapped into the process (about 6 MiB), the stacks (the input
+// thread reserves 8 MiB), the heap of the C library.
+constexpr uint64_t MEMORY_MARGIN_BYTES = uint64_t{16} << 20;
 // Beyond any table a search could fill (2^30 entries).
 constexpr uint64_t MAX_HASH_BYTES = uint64_t{16} << 30;
 

@@ -2,8 +2,9 @@
 //
 // Every transcript is a list of steps: the lines sent for one command (a
 // BOARD block sends several) and the lines the engine must answer to it.
-// The whole input goes to one process; its output must be the steps'
-// answers in order, nothing more, with exit code 0 and nothing on stderr.
+// The steps go to one process, each once the answers to the earlier ones
+// have come; its output must be the steps' answers in order, nothing more,
+// with exit code 0 and nothing on stderr.
 // Every transcript runs twice: with LF line ends and with CR LF.
 //
 // Expected lines:
@@ -132,41 +133,41 @@ std::string judgeLine(const std::string& expected, const std::string& actual, Re
     return actual == expected ? "" : "expected \"" + expected + "\"";
 }
 
+// Drives one engine process through the transcript as a manager that waits
+// for replies does: each step is written once the answers to the earlier
+// steps have arrived, so a turn's time never includes an earlier step's.
 void runTranscript(const Transcript& t, const std::string& line_end) {
-    std::string input;
-    for (const Step& step : t.steps) {
-        std::string text = step.in + "\n";
-        for (char c : text) {
-            if (c == '\n')
-                input += line_end;
-            else
-                input += c;
-        }
-    }
-    const Session s = runSession(input);
-    EXPECT_EQ(s.exit_code, 0);
-    EXPECT_EQ(s.stderr_text, "");
-
+    EngineProcess engine;
+    ASSERT_TRUE(startEngine(engine));
     Referee referee;
     std::string last_move;
-    size_t next = 0;
+    bool failed = false;
     for (const Step& step : t.steps) {
+        std::string input;
+        for (char c : step.in + "\n") input += c == '\n' ? line_end : std::string(1, c);
+        sendText(engine, input);  // fails harmlessly once END has ended the process
         if (!refused(step)) referee.apply(step.in);
         for (const std::string& expected : step.out) {
-            if (next >= s.lines.size()) {
-                ADD_FAILURE() << "output ends before the answer to \"" << shown(step.in) << "\" (expected \"" << expected
-                              << "\")";
-                return;
+            std::string actual;
+            if (!readLine(engine, actual)) {
+                ADD_FAILURE() << "output ends before the answer to \"" << shown(step.in) << "\" (expected \""
+                              << expected << "\")";
+                failed = true;
+                break;
             }
-            const std::string& actual = s.lines[next++];
             const std::string fault = judgeLine(expected, actual, referee, last_move);
             if (!fault.empty()) {
                 ADD_FAILURE() << "answer to \"" << shown(step.in) << "\": \"" << actual << "\" " << fault;
-                return;
+                failed = true;
+                break;
             }
         }
+        if (failed) break;
     }
-    for (; next < s.lines.size(); ++next) ADD_FAILURE() << "unexpected line \"" << s.lines[next] << "\"";
+    EXPECT_EQ(closeAndWait(engine), 0);
+    const std::string rest = remainingOutput(engine);
+    if (!failed && !rest.empty()) ADD_FAILURE() << "unexpected output \"" << rest << "\"";
+    EXPECT_EQ(stderrOutput(engine), "");
 }
 
 // A 15 x 15 board filled except (14, 14), the last stone at (13, 14). The
@@ -206,8 +207,8 @@ std::vector<Transcript> transcripts() {
              {"BEGIN", {"10,10"}},
              {"START 19", {SIZE_ERROR}},
              {"START 020", {SIZE_ERROR}},
-             // Still the 20 x 20 game; 400 ms, given before START, leave a
-             // budget for alpha-beta.
+             // Still the 20 x 20 game; the turn limit given before START
+             // leaves a budget for alpha-beta.
              {"TURN 19,19", {ALPHA_BETA, "<move>"}},
              {"INFO timeout_turn 0", {}},
              {"INFO rule 4", {RENJU_ERROR}},
