@@ -356,16 +356,17 @@ TEST(LinePatterns, RuleCodesAndTableSets) {
 // board. Every code of every length is classified again here, one after the
 // other, and compared byte for byte with what the build wrote.
 
-// Codes of tables[5..max_length] that differ from a one-thread
-// classification under rule; the first few are reported.
-long differFromSequential(const char* name, LineEntry* const* tables, int max_length, uint16_t rule) {
+// Codes of tables[5..max_length] (every stride-th) that differ from a
+// one-thread classification under rule; the first few are reported.
+long differFromSequential(const char* name, LineEntry* const* tables, int max_length, uint16_t rule,
+                          uint32_t stride = 1) {
     long differing = 0;
     for (int length = 5; length <= max_length; ++length) {
         if (!tables[length]) {
             ADD_FAILURE() << name << " length " << length << " not allocated";
             return 1;
         }
-        for (uint32_t code = 0; code < (1u << length); ++code) {
+        for (uint32_t code = 0; code < (1u << length); code += stride) {
             LineEntry expected;
             classifyLine(expected, code, length, rule);
             if (sameEntry(tables[length][code], expected)) continue;
@@ -404,9 +405,15 @@ TEST(LinePatterns, TableMemoryFollowsTheBoard) {
     };
     // 15 -> 20 -> 15 and a rule change each way: what is held must always be
     // what the rule and the board ask for, never what an earlier board left.
+    // A length left over or never built differs almost everywhere, so every
+    // 13th code tells; every code is the business of the test above.
+    constexpr uint32_t STRIDE = 13;
+    // Returning to a board under the rule its tables last held must build
+    // them again all the same: their memory went back to the system.
     const Step steps[] = {{0, 15, 2 * SHORT_SET}, {0, 20, SHORT_SET + LONG_SET}, {1, 20, SHORT_SET + LONG_SET},
-                          {1, 15, 2 * SHORT_SET},  {4, 15, 2 * SHORT_SET},          {0, 20, SHORT_SET + LONG_SET},
-                          {4, 15, 2 * SHORT_SET},  {0, 15, 2 * SHORT_SET}};
+                          {1, 15, 2 * SHORT_SET},  {1, 20, SHORT_SET + LONG_SET}, {4, 15, 2 * SHORT_SET},
+                          {0, 20, SHORT_SET + LONG_SET}, {0, 15, 2 * SHORT_SET}, {4, 15, 2 * SHORT_SET},
+                          {0, 15, 2 * SHORT_SET}};
     for (const Step& s : steps) {
         SCOPED_TRACE("rule " + std::to_string(s.rule) + " on " + std::to_string(s.board));
         prepareLineTables(s.rule, s.board);
@@ -414,9 +421,9 @@ TEST(LinePatterns, TableMemoryFollowsTheBoard) {
         for (int length = 16; length <= 20; ++length) EXPECT_EQ(line_tables[length] != nullptr, s.board == 20);
         for (int length = 5; length <= 15; ++length) EXPECT_EQ(freestyle_tables[length] != nullptr, s.board == 15);
         const uint16_t exact_or_not = isExactRule(s.rule) ? 1 : 0;
-        EXPECT_EQ(differFromSequential("line_tables", line_tables, s.board, exact_or_not), 0);
+        EXPECT_EQ(differFromSequential("line_tables", line_tables, s.board, exact_or_not, STRIDE), 0);
         if (s.board == 15) {
-            EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0), 0);
+            EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0, STRIDE), 0);
         }
     }
     // A harness that keeps what it built holds both boards' tables.
@@ -424,8 +431,8 @@ TEST(LinePatterns, TableMemoryFollowsTheBoard) {
     prepareLineTables(0, 20);
     prepareLineTables(1, 15);
     EXPECT_EQ(lineTableBytes(), 2 * SHORT_SET + LONG_SET);
-    EXPECT_EQ(differFromSequential("line_tables", line_tables, 15, 1), 0);
-    EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0), 0);
+    EXPECT_EQ(differFromSequential("line_tables", line_tables, 15, 1, STRIDE), 0);
+    EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0, STRIDE), 0);
     keepBuiltTables(false);
     prepareLineTables(0, 15);
     EXPECT_EQ(lineTableBytes(), 2 * SHORT_SET);
