@@ -123,6 +123,21 @@ TEST(MemoryProtocol, A64MiBLimitHoldsOn15AndIsReportedOnceOn20) {
     EXPECT_EQ(closeAndWait(e), 0);
 }
 
+// A limit sent before START holds from the start: the default table is never
+// allocated, so not even the peak goes over.
+TEST(MemoryProtocol, ALimitBeforeStartHoldsForThePeakToo) {
+    EngineProcess e;
+    ASSERT_TRUE(startEngine(e));
+    EXPECT_EQ(sendAndSync(e, "INFO max_memory 67108864\nSTART 15\n"), std::vector<std::string>{"OK"});
+    sendAndSync(e, TIME_SETTINGS);
+    expectGame(e, 15, 10);
+    expectUnder(e, LIMIT_64_MIB, "after a game on 15 x 15");
+    if (SIZES_MEAN_SOMETHING) {
+        EXPECT_LT(processStatusKb(e, "VmPeak") * 1024, LIMIT_64_MIB);
+    }
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
 TEST(MemoryProtocol, HashSizeResizesTheTableWithinTheLimit) {
     EngineProcess e;
     ASSERT_TRUE(startEngine(e));
