@@ -24,18 +24,21 @@ struct InputState {
 InputState state;
 std::thread reader;
 
-bool opensBlock(const char* word) { return std::strcmp(word, "BOARD") == 0 || isWordAnyCase(word, "YXBOARD"); }
-
 void readAll(FILE* in) {
     InputLine line;
-    bool in_block = false;  // inside BOARD ... DONE every line is a stone line
+    // Inside BOARD ... DONE and YXBOARD ... DONE every line is a stone line.
+    enum { NO_BLOCK, BOARD_BLOCK, YXBOARD_BLOCK } block = NO_BLOCK;
     while (readLine(in, line.text)) {
         line.arrived_ms = clockMs();
         CommandLine cmd;
         splitCommandLine(line.text, cmd);
-        const bool command = !in_block;
-        if (in_block && std::strcmp(line.text, "DONE") == 0) in_block = false;
-        else if (command && opensBlock(cmd.word)) in_block = true;
+        const bool command = block == NO_BLOCK;
+        if (command && std::strcmp(cmd.word, "BOARD") == 0)
+            block = BOARD_BLOCK;
+        else if (command && isWordAnyCase(cmd.word, "YXBOARD"))
+            block = YXBOARD_BLOCK;
+        else if (!command && endsBlock(line.text, block == YXBOARD_BLOCK))
+            block = NO_BLOCK;
 
         std::lock_guard<std::mutex> lock(state.mutex);
         if (command && isStopCommand(cmd.word) && state.thinking) {

@@ -16,6 +16,7 @@
 #include "search/decision.h"
 #include "search/hash_table.h"
 #include "search/search_settings.h"
+#include "threats/renju_foul.h"
 #include "threats/search_clock.h"
 
 namespace {
@@ -196,7 +197,7 @@ bool commandBoard(Position& pos, FILE* out, int64_t request_ms, bool answer) {
     bool refused = !started(pos);
     for (;;) {
         if (!nextLine(line)) return false;
-        if (std::strcmp(line.text, "DONE") == 0) break;
+        if (endsBlock(line.text, !answer)) break;
         if (refused) continue;
         CommandLine stone;
         splitCommandLine(line.text, stone);
@@ -227,6 +228,19 @@ bool commandBoard(Position& pos, FILE* out, int64_t request_ms, bool answer) {
     return answerMove(pos, out, request_ms);
 }
 
+// YXSHOWFORBID: the cells where a stone of the first player would be a foul,
+// each as two-digit column and row, then a full stop. Only Renju has fouls.
+void commandShowForbid(const Position& pos, FILE* out) {
+    if (!started(pos)) return void(std::fputs(NO_BOARD_ERROR, out));
+    std::fputs("FORBID ", out);
+    if (pos.rule == 4) {
+        Cell fouls[MAX_CELLS];
+        const int n = listRenjuFouls(pos, fouls);
+        for (int i = 0; i < n; ++i) std::fprintf(out, "%02d%02d", fouls[i] % pos.size, fouls[i] / pos.size);
+    }
+    std::fputs(".\n", out);
+}
+
 void commandStone(Position& pos, FILE* out, const CommandLine& cmd, Colour colour) {
     if (!started(pos)) return void(std::fputs(NO_BOARD_ERROR, out));
     const Cell cell = checkedCell(pos, smallNumber(cmd.arg1), smallNumber(cmd.arg2));
@@ -242,6 +256,10 @@ bool isWordAnyCase(const char* word, const char* upper) {
         if (c != *upper) return false;
     }
     return *word == *upper;
+}
+
+bool endsBlock(const char* line, bool yixin_block) {
+    return yixin_block ? isWordAnyCase(line, "DONE") : std::strcmp(line, "DONE") == 0;
 }
 
 bool readLine(FILE* in, char* buffer) {
@@ -349,6 +367,8 @@ int runProtocolLoop(FILE* in, FILE* out) {
             go_on = commandBoard(pos, out, line.arrived_ms, false);
         } else if (isWordAnyCase(w, "YXHASHCLEAR")) {
             clearHashTable();
+        } else if (isWordAnyCase(w, "YXSHOWFORBID")) {
+            commandShowForbid(pos, out);
         } else if (isStopCommand(w)) {
             // A stop with no decision running has nothing to stop.
         } else {

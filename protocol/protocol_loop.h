@@ -37,6 +37,9 @@ bool readLine(FILE* in, char* buffer);
 // one GUI writes them in lower case, other tools in upper case.
 bool isWordAnyCase(const char* word, const char* upper);
 
+// The line that ends a BOARD block (DONE) or a YXBOARD block (done, in any case).
+bool endsBlock(const char* line, bool yixin_block);
+
 // Threads a GUI may ask for (INFO thread_num), at most.
 constexpr uint32_t MAX_THREADS = 64;
 

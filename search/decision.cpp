@@ -8,6 +8,7 @@
 #include "search/move_generation.h"
 #include "search/search_settings.h"
 #include "threats/outcome.h"
+#include "threats/renju_foul.h"
 #include "threats/search_clock.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
@@ -35,6 +36,21 @@ Cell fallbackCell(Position& pos) {
 Cell firstOf(Position& pos, const CellList& list) {
     const Cell c = front(list);
     return c < MAX_CELLS ? c : fallbackCell(pos);
+}
+
+// The first cell that is no foul for the first player: in the decision's
+// root order, then among the candidates, then anywhere; the given cell when
+// every empty cell is a foul.
+Cell firstNonFoul(const Position& pos, Cell foul) {
+    FOR_EACH_CELL(c, pos.move_list[pos.ply]) {
+        if (pos.board[c] == 0 && !isRenjuFoul(pos, c)) return c;
+    }
+    FOR_EACH_CELL(c, pos.candidates[pos.ply]) {
+        if (pos.board[c] == 0 && !isRenjuFoul(pos, c)) return c;
+    }
+    for (int c = 0; c < pos.size * pos.size; ++c)
+        if (pos.board[c] == 0 && !isRenjuFoul(pos, static_cast<Cell>(c))) return static_cast<Cell>(c);
+    return foul;
 }
 
 bool timeLimited() { return time_limits_given || timeout_turn > 0.0 || timeout_match > 0.0; }
@@ -163,7 +179,9 @@ Cell decide(Position& pos) {
         best = pos.root_results[0].cell;
         clear(list);
         for (int i = 0; i < pos.root_result_count; ++i) pushBack(list, pos.root_results[i].cell);
-        if (limits.show_detail && !pos.search_aborted) writeIterationDetail(pos, d, decision_start);
+        // An abandoned iteration ends the deepening: the budget is spent.
+        if (pos.search_aborted) break;
+        if (limits.show_detail) writeIterationDetail(pos, d, decision_start);
         if (static_cast<double>(clockMs() - search_start) > time_budget * 500.0) break;
         d += 2;
     }
@@ -193,7 +211,11 @@ Cell chooseMove(Position& pos, int64_t request_ms) {
     search_start = request_ms == REQUEST_NOW ? clockMs() : request_ms;
     pos.nodes = 0;
     pos.node_limit = limits.max_nodes > 0 ? limits.max_nodes : UINT64_MAX;
-    const Cell move = decide(pos);
+    Cell move = decide(pos);
     pos.node_limit = UINT64_MAX;
+    // 11. Under Renju a foul loses at once, and the counters behind the
+    // stages can miss one: the exact test has the last word, and any other
+    // move at least leaves the opponent the chance to go wrong.
+    if (pos.rule == 4 && params.engine_colour == pos.first_colour && isRenjuFoul(pos, move)) move = firstNonFoul(pos, move);
     return move;
 }

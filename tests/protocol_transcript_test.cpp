@@ -235,6 +235,46 @@ std::vector<Transcript> transcripts() {
              {"END", {}},
              {"ABOUT", {}},  // never read: the process has ended
          }},
+        // The words GUIs add, in either case. YXSHOWFORBID lists the cells
+        // where a first-player stone would be a foul (column, row), checked
+        // by hand: no reply is the answer of the others.
+        {"GuiCommands",
+         {
+             {"yxshowforbid", {"ERROR*"}},
+             {"START 15", {"OK"}},
+             {"YXSHOWFORBID", {"FORBID ."}},
+             {"INFO rule 2", {}},  // Renju, as GUIs number it
+             {"yxshowforbid", {"FORBID ."}},
+             // (9,7) makes a three on row 7 and one on column 9.
+             {"B 7,7\nB 8,7\nW 0,0\nB 9,8\nB 9,9\nW 14,14", {}},
+             {"yxshowforbid", {"FORBID 0907."}},
+             {"INFO rule 0", {}},
+             {"yxshowforbid", {"FORBID ."}},  // free-style has no fouls
+             {"YxHashClear", {}},
+             {"yxstop", {}},  // nothing to stop
+             {"RESTART", {"OK"}},
+             {"INFO rule 4", {}},
+             // X.XXX.X with (6,7) filled: two fours on one line.
+             {"B 3,7\nB 5,7\nB 7,7\nB 9,7", {}},
+             {"yxshowforbid", {"FORBID 0607."}},
+             {"RESTART", {"OK"}},
+             // (5,7) makes six in a row.
+             {"B 2,7\nB 3,7\nB 4,7\nB 6,7\nB 7,7\nB 8,7", {}},
+             {"yxshowforbid", {"FORBID 0507."}},
+             {"RESTART", {"OK"}},
+             // (5,5) makes five on row 5 and six on column 5: the five
+             // counts, no foul. (3,4) makes a three on the diagonal (4,5),
+             // (5,6) and one on the anti-diagonal (5,2), (2,5): a foul.
+             {"B 1,5\nB 2,5\nB 3,5\nB 4,5\nB 5,1\nB 5,2\nB 5,3\nB 5,4\nB 5,6", {}},
+             {"yxshowforbid", {"FORBID 0304."}},
+             {"RESTART", {"OK"}},
+             // (7,7) shows a three on row 7 whose only straight-four cell
+             // (5,7) is an overline, so it is one real three (column 7) and
+             // no foul; (5,7) itself is; (7,6) and (7,10) are double threes.
+             {"B 5,3\nB 5,4\nB 5,5\nB 5,6\nB 4,7\nB 6,7\nB 5,8\nB 7,8\nB 7,9", {}},
+             {"yxshowforbid", {"FORBID 070605070710."}},
+             {"END", {}},
+         }},
         {"CommandsMovesAndTakebacks",
          {
              {"START 15", {"OK"}},

@@ -16,7 +16,9 @@
 #include "protocol/match_settings.h"
 #include "protocol/protocol_loop.h"
 #include "search/hash_table.h"
-#include "tests/support/game_position.h"
+
+// The game position the protocol loop plays on.
+static Position& pos = gamePosition();
 
 namespace {
 
