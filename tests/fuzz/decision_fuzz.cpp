@@ -28,6 +28,7 @@
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "search/decision.h"
+#include "search/hash_table.h"
 #include "search/search_settings.h"
 #include "tests/support/game_position.h"
 #include "threats/outcome.h"
@@ -104,11 +105,15 @@ bool endsGame(Position& pos, Cell cell, Colour colour) {
 
 
 void setUpPosition(Position& pos, const Match& m, const uint8_t* stones, size_t bytes) {
-    static uint16_t tables_for = 0xFFFF;  // (size << 8 | rule) the tables were last made for
-    const uint16_t wanted = static_cast<uint16_t>(m.size << 8 | m.rule);
-    if (tables_for == 0xFFFF) startMatch(pos, m.size);
-    if (tables_for != wanted) ensureLineTables(m.rule, m.size);
-    tables_for = wanted;
+    static bool started = false;
+    if (!started) {
+        // A small transposition table: the new-game reset clears it.
+        keepBuiltTables(true);
+        hash_ceiling = MIN_HASH_BYTES;
+        startMatch(pos, m.size);
+        started = true;
+    }
+    prepareLineTables(m.rule, m.size);
     loadDefaultParams();
     resetGame(pos, m.rule, m.size);
     const int cells = m.size * m.size;

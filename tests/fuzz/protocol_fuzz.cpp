@@ -14,10 +14,12 @@
 #include <cstring>
 #include <string>
 
+#include "patterns/line_patterns.h"
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "protocol/protocol_loop.h"
 #include "search/decision.h"
+#include "search/hash_table.h"
 #include "search/search_settings.h"
 #include "tests/fuzz/protocol_model.h"
 #include "tests/support/game_position.h"
@@ -72,7 +74,7 @@ std::string withShortTurns(const uint8_t* data, size_t size) {
 // has no time, which under the sanitizers costs milliseconds per move
 // request, while the protocol layer is what this target is after; the
 // decision target tests the decision itself.
-constexpr uint32_t REAL_DECISION_SHARE = 8;
+constexpr uint32_t REAL_DECISION_SHARE = 32;
 bool real_decision = true;
 
 uint32_t inputHash(const uint8_t* data, size_t size) {
@@ -112,6 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     timeout_turn = MAX_TURN_MS * 0.001;
     time_limits_given = true;
     limits = SearchLimits{};
+    // A small transposition table whatever an input asks for: a START or
+    // RESTART after a search then clears a megabyte, not 128 MiB.
+    keepBuiltTables(true);
+    max_memory = hash_request = 0;
+    hash_ceiling = MIN_HASH_BYTES;
+    memory_warned = false;
     ProtocolModel model;
     model.timeout_turn = MAX_TURN_MS;
     real_decision = inputHash(data, size) % REAL_DECISION_SHARE == 0;

@@ -10,11 +10,14 @@
 #include <cstring>
 
 #include "position/position.h"
+#include "protocol/match_settings.h"
 #include "protocol/protocol_loop.h"
 #include "search/root_threat_checks.h"
 #include "search/search_settings.h"
 
 namespace {
+
+constexpr const char* MEMORY_MESSAGE = "MESSAGE memory limit below what the engine needs";
 
 // Reads pieces of text the way the loop's fgets does: at most LINE_CHARS
 // bytes, ending after an LF if there is one; the command is the piece up to
@@ -42,6 +45,14 @@ struct PieceReader {
 struct ReplyReader {
     const std::string& text;
     size_t at = 0;
+
+    // Passes over the lines that start with prefix.
+    void skip(const char* prefix) {
+        while (at < text.size() && text.compare(at, std::strlen(prefix), prefix) == 0) {
+            const size_t lf = text.find('\n', at);
+            at = lf == std::string::npos ? text.size() : lf + 1;
+        }
+    }
 
     bool next(std::string& line) {
         if (at >= text.size()) return false;
@@ -203,6 +214,8 @@ struct Replay {
             m.threads = v < 1 ? 1 : v > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<uint32_t>(v);
         }
         if (std::strcmp(cmd.arg1, "show_detail") == 0) m.show_detail = countValue(cmd.arg2) != 0;
+        if (std::strcmp(cmd.arg1, "max_memory") == 0) return memorySetting(cmd.arg2, 1, m.max_memory);
+        if (std::strcmp(cmd.arg1, "hash_size") == 0) return memorySetting(cmd.arg2, 1024, m.hash_request);
         if (std::strcmp(cmd.arg1, "rule") != 0) return true;
         uint16_t r = static_cast<uint16_t>(infoValue(cmd.arg2) & 0xFFFF);
         if (r == 2) r = 4;  // Renju as GUIs number it
@@ -233,6 +246,17 @@ struct Replay {
         return true;
     }
 
+    // A byte count (digits only, saturating): ERROR for anything else. When
+    // even the smallest table does not fit, a MESSAGE says so (once a
+    // setting), which the model lets pass.
+    bool memorySetting(const char* text, uint64_t unit, uint64_t& setting) {
+        if (text[0] == '\0' || std::strspn(text, "0123456789") != std::strlen(text)) return expectError();
+        const uint64_t v = countValue(text);
+        setting = v > UINT64_MAX / unit ? UINT64_MAX : v * unit;
+        out.skip(MEMORY_MESSAGE);
+        return true;
+    }
+
     bool stone(const CommandLine& cmd, Colour k) {
         if (!started()) return expectError();
         const Cell c = cellAt(smallNumber(cmd.arg1), smallNumber(cmd.arg2));
@@ -256,6 +280,7 @@ struct Replay {
                     m.size = static_cast<uint16_t>(n);
                     m.rule = 0;
                     newGame();
+                    out.skip(MEMORY_MESSAGE);  // START fits the table to the limit again
                     ok = expectReply("OK", false);
                 } else {
                     ok = expectError();
@@ -347,6 +372,10 @@ bool engineMatchesModel(const Position& pos, const ProtocolModel& model, std::st
     if (timeout_match != model.timeout_match * 0.001) return differs("timeout_match", lround(timeout_match * 1000), model.timeout_match);
     if (timeout_turn != model.timeout_turn * 0.001) return differs("timeout_turn", lround(timeout_turn * 1000), model.timeout_turn);
     if (time_left != model.time_left * 0.001) return differs("time_left", lround(time_left * 1000), model.time_left);
+    if (max_memory != model.max_memory)
+        return differs("max_memory", static_cast<long>(max_memory), static_cast<long>(model.max_memory));
+    if (hash_request != model.hash_request)
+        return differs("hash_size", static_cast<long>(hash_request), static_cast<long>(model.hash_request));
     if (limits.max_depth != model.max_depth) return differs("max_depth", limits.max_depth, model.max_depth);
     if (limits.max_nodes != model.max_nodes)
         return differs("max_node", static_cast<long>(limits.max_nodes), static_cast<long>(model.max_nodes));

@@ -34,6 +34,9 @@ struct ProtocolModel {
     uint64_t max_nodes = 0;
     uint32_t threads = 0;
     bool show_detail = false;
+    // The memory settings in bytes (INFO max_memory, INFO hash_size).
+    uint64_t max_memory = 0;
+    uint64_t hash_request = 0;
 };
 
 // Replays input through the model, starting from start, and checks output

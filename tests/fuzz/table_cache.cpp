@@ -1,69 +1,78 @@
-// Line tables for the fuzz targets, built once per rule class and board size
-// and copied back in when an input asks for them again.
+// Line tables for the fuzz targets, built once per rule class and reused.
 //
 // An input that changes the rule, and the START of the next input after one
-// that did, would otherwise reclassify every line code (a few milliseconds
-// for 15 x 15 and far more for 20 x 20 under the sanitizers): that was most
-// of the time of the fuzzer. The fuzz targets are linked with
-// -Wl,--wrap for the two calls that reach the builder from outside it
-// (startMatch and ensureLineTables), so these functions stand in for them
-// without any change to the engine. What the tables hold is unchanged: each
-// class is built by the engine's own builder the first time it is wanted.
+// that did, would otherwise reclassify line codes (milliseconds on 15 x 15,
+// far more on 20 x 20 under the sanitizers): that was most of the time of
+// the fuzzer. The fuzz targets are linked with -Wl,--wrap for the two calls
+// that reach the builder from outside it (prepareLineTables at START,
+// ensureLineTables at a rule change), so these functions stand in for them
+// without any change to the engine. The first time a class (free-style, or
+// the exact classification of rules 1 and 4) is wanted up to a length, the
+// engine's own builder makes it in its own storage and the tables are copied
+// aside; from then on a change of class only points line_tables at the
+// copies. What the tables hold is what the builder made.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "patterns/line_patterns.h"
-#include "position/position.h"
 
 namespace {
 
 constexpr int MAX_LENGTH = 20;
-int8_t held[MAX_LENGTH + 1];                 // class in the tables: 0 free-style, 1 exact, -1 unknown
-LineEntry* saved[2][MAX_LENGTH + 1] = {};    // each class's tables as the builder made them
-int starting_size = 0;                       // the board size of a START under way, else 0
-bool held_known = false;
+LineEntry* saved[2][MAX_LENGTH + 1] = {};  // [class][length]: the builder's tables, copied
 
 size_t tableBytes(int length) { return (size_t{1} << length) * sizeof(LineEntry); }
 
+int classOf(uint16_t rule) { return isExactRule(rule) ? 1 : 0; }
+
+bool haveUpTo(int cls, int top) {
+    for (int length = 5; length <= top; ++length)
+        if (!saved[cls][length]) return false;
+    return true;
+}
+
+// After the builder has run for cls up to top: copies what is not saved yet.
+void saveUpTo(int cls, int top) {
+    for (int length = 5; length <= top; ++length) {
+        if (saved[cls][length]) continue;
+        saved[cls][length] = static_cast<LineEntry*>(std::malloc(tableBytes(length)));
+        if (!saved[cls][length]) std::abort();
+        std::memcpy(saved[cls][length], line_tables[length], tableBytes(length));
+    }
+}
+
+void pointAtSaved(int cls, int top) {
+    for (int length = 5; length <= top; ++length) line_tables[length] = saved[cls][length];
+}
+
 }  // namespace
 
-extern "C" void __real__Z10startMatchR8Positiont(Position& pos, uint16_t size);
+extern "C" void __real__Z17prepareLineTablesti(uint16_t rule, int board_size);
+extern "C" void __real__Z16ensureLineTablesti(uint16_t rule, int max_length);
 
-// startMatch builds the tables for 20 cells whatever the size; on 15 x 15 no
-// stretch is longer than 15, so the longer tables are left for a 20 x 20 START.
-extern "C" void __wrap__Z10startMatchR8Positiont(Position& pos, uint16_t size) {
-    starting_size = size;
-    __real__Z10startMatchR8Positiont(pos, size);
-    starting_size = 0;
+extern "C" void __wrap__Z17prepareLineTablesti(uint16_t rule, int board_size) {
+    const int cls = classOf(rule);
+    const int top = board_size < MAX_LENGTH ? board_size : MAX_LENGTH;
+    // The builder also makes the free-style set that Renju reads (on 15 x 15),
+    // and it points line_tables back at its own storage, so it runs first.
+    if (!haveUpTo(cls, top)) {
+        __real__Z17prepareLineTablesti(rule, board_size);
+        saveUpTo(cls, top);
+    } else if (board_size <= 15) {
+        ensureFreestyleTables();
+    }
+    pointAtSaved(cls, top);
 }
 
 extern "C" void __wrap__Z16ensureLineTablesti(uint16_t rule, int max_length) {
-    if (!held_known) {
-        std::memset(held, -1, sizeof held);
-        held_known = true;
+    const int cls = classOf(rule);
+    const int top = max_length < MAX_LENGTH ? max_length : MAX_LENGTH;
+    if (!haveUpTo(cls, top)) {
+        __real__Z16ensureLineTablesti(rule, max_length);
+        saveUpTo(cls, top);
+    } else if (rule == 4) {
+        ensureFreestyleTables();
     }
-    const int8_t cls = isExactRule(rule) ? 1 : 0;
-    int top = max_length < MAX_LENGTH ? max_length : MAX_LENGTH;
-    if (starting_size == 15 || starting_size == 20) top = top < starting_size ? top : starting_size;
-    bool missing = false;
-    for (int length = 5; length <= top; ++length) missing = missing || (held[length] != cls && !saved[cls][length]);
-    if (missing) {
-        // The builder proper forgets what it held, so every length up to top
-        // comes out of it in this class whatever earlier copies left there.
-        buildLineTables(rule, top);
-        for (int length = 5; length <= top; ++length) {
-            held[length] = cls;
-            if (saved[cls][length]) continue;
-            saved[cls][length] = static_cast<LineEntry*>(std::malloc(tableBytes(length)));
-            if (!saved[cls][length]) std::abort();
-            std::memcpy(saved[cls][length], line_tables[length], tableBytes(length));
-        }
-        return;
-    }
-    for (int length = 5; length <= top; ++length) {
-        if (held[length] == cls) continue;
-        std::memcpy(line_tables[length], saved[cls][length], tableBytes(length));
-        held[length] = cls;
-    }
+    pointAtSaved(cls, top);
 }
