@@ -14,14 +14,8 @@ namespace {
 
 // The sanitizer runtimes reserve terabytes of address space: the engine's
 // VmSize says nothing about its own memory there.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef MORVANE_SANITIZED
 constexpr bool SIZES_MEAN_SOMETHING = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SIZES_MEAN_SOMETHING = false;
-#else
-constexpr bool SIZES_MEAN_SOMETHING = true;
-#endif
 #else
 constexpr bool SIZES_MEAN_SOMETHING = true;
 #endif

@@ -7,7 +7,8 @@
 # 2. AddressSanitizer + UndefinedBehaviorSanitizer build (-O1, assertions on)
 #    in build-asan/, the same ctest.
 # 3. ThreadSanitizer build of the engine and the tests that run threads
-#    (the input reader, the root threat checks) in build-tsan/, those tests.
+#    (the input reader, the root threat checks, the table build) in
+#    build-tsan/, those tests.
 # 4. The protocol fuzzer for 60 s (tools/fuzz_protocol.sh, clang's libFuzzer).
 # 5. Complete self-play games through the protocol (tools/run_matches.sh),
 #    with the Release engine and, fewer of them, with the sanitizer build.
@@ -67,15 +68,15 @@ if step "sanitizer build" build "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDeb
   sanitizer_built=1
 fi
 
-# The tests that run threads (the input reader, the root threat checks),
-# with ThreadSanitizer: any data race report fails them.
+# The tests that run threads (the input reader, the root threat checks, the
+# table build at START), with ThreadSanitizer: any data race report fails them.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
-thread_tests=(protocol_controls_test parallel_decision_test protocol_state_test)
+thread_tests=(protocol_controls_test parallel_decision_test protocol_state_test line_patterns_test)
 if step "thread sanitizer build" build "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" -DMORVANE_SANITIZE_THREAD=ON -DMORVANE_TESTS=ON -DMORVANE_BENCH=OFF \
     --target pbrain-morvane "${thread_tests[@]}"; then
   step "thread sanitizer tests" ctest --test-dir "$root/build-tsan" -j"$jobs" --output-on-failure \
-    -R "^(Controls|ParallelDecision|ProtocolState)\\."
+    -R "^(Controls\\.|ParallelDecision\\.|ProtocolState\\.|LinePatterns\\.ThreadedBuild)"
 fi
 
 fuzz="$root/tools/fuzz_protocol.sh"
