@@ -200,7 +200,11 @@ constexpr size_t tableOffset(int length) { return (size_t{1} << length) - 32; }
 // Aligned to huge pages: the kernel can then back the 143 MB with 2 MiB pages,
 // which saves most of the page faults of the first build and TLB misses in play.
 constexpr size_t HUGE_PAGE = size_t{1} << 21;
-alignas(HUGE_PAGE) LineEntry line_storage[tableOffset(21)];
+// (PE object files cannot align beyond 8 KiB: Windows builds go without.)
+#ifdef __linux__
+alignas(HUGE_PAGE)
+#endif
+LineEntry line_storage[tableOffset(21)];
 LineEntry freestyle_storage[tableOffset(16)];
 
 // What each length of each table set holds now: 0 nothing, 1 free-style, 2 exact five.

@@ -12,13 +12,15 @@
 #include "position/move_making.h"
 #include "position/position.h"
 #include "protocol/match_settings.h"
+#include "protocol/version.h"
 #include "search/decision.h"
 #include "threats/search_clock.h"
 
 namespace {
 
 constexpr const char* NO_BOARD_ERROR = "ERROR no board yet: START first\n";
-constexpr const char* ABOUT_LINE = "name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\"";
+constexpr const char* ABOUT_LINE = "name=\"" ENGINE_NAME "\", version=\"" ENGINE_VERSION "\", author=\"" ENGINE_AUTHOR
+                                   "\", country=\"" ENGINE_COUNTRY "\"";
 
 bool isSeparator(char c) { return c == ' ' || c == ','; }
 

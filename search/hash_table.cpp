@@ -11,7 +11,11 @@
 
 // Aligned to huge pages so that the kernel may back it with 2 MiB pages:
 // probes land all over the 128 MiB, and small pages would miss the TLB.
-alignas(2 * 1024 * 1024) HashEntry hash_table[HASH_TABLE_ENTRIES];
+// (PE object files cannot align beyond 8 KiB: Windows builds go without.)
+#ifdef __linux__
+alignas(2 * 1024 * 1024)
+#endif
+HashEntry hash_table[HASH_TABLE_ENTRIES];
 
 namespace {
 // Whether a store has happened since the last clear: clearing an untouched

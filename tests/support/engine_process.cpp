@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,6 +29,14 @@ std::string readAll(int fd) {
     return text;
 }
 
+// The binary under test: the one this build made, unless MORVANE_ENGINE
+// names another (tools/test_windows.sh runs these tests against the Windows
+// executable under Wine that way).
+const char* enginePath() {
+    const char* other = std::getenv("MORVANE_ENGINE");
+    return other && other[0] ? other : MORVANE_ENGINE_PATH;
+}
+
 }  // namespace
 
 bool startEngine(EngineProcess& engine, const char* path) {
@@ -43,7 +52,7 @@ bool startEngine(EngineProcess& engine, const char* path) {
         close(in_pipe[1]);
         close(out_pipe[0]);
         close(out_pipe[1]);
-        const char* binary = path ? path : MORVANE_ENGINE_PATH;
+        const char* binary = path ? path : enginePath();
         execl(binary, binary, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -125,7 +134,7 @@ Session runSession(const std::string& input, int timeout_ms) {
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-        execl(MORVANE_ENGINE_PATH, MORVANE_ENGINE_PATH, static_cast<char*>(nullptr));
+        execl(enginePath(), enginePath(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in_pipe[0]);
