@@ -3,7 +3,7 @@
 #
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 #
-# (or `cmake --preset windows`). The tests need GoogleTest built for Windows,
+# or tools/build_windows.sh. The tests need GoogleTest built for Windows,
 # which Debian does not ship, so they are off; the engine, the benchmarks and
 # nothing else are built. CMakeLists.txt links the executables statically.
 set(CMAKE_SYSTEM_NAME Windows)
