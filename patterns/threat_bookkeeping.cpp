@@ -6,12 +6,12 @@
 
 namespace {
 
-inline bool boardSupported() { return pos.size == 15 || pos.size == 20; }
+inline bool boardSupported(const Position& pos) { return pos.size == 15 || pos.size == 20; }
 
 // Under Renju only the first player's lines are classified with the exact
 // rule; the second player's come from the free-style tables, so only the
 // first player can have an overline. nullptr: no entry of that length.
-inline const LineEntry* entryFor(Colour colour, int length, uint32_t code) {
+inline const LineEntry* entryFor(const Position& pos, Colour colour, int length, uint32_t code) {
     if (pos.rule == 4 && colour != pos.first_colour) {
         if (length > 15) return nullptr;
         return &freestyle_tables[length][code];
@@ -21,14 +21,14 @@ inline const LineEntry* entryFor(Colour colour, int length, uint32_t code) {
 }
 
 template <bool FULL>
-void updateLine(Cell start, int length, int step, Colour colour, int mode) {
+void updateLine(Position& pos, Cell start, int length, int step, Colour colour, int mode) {
     if (length < 5) return;  // too short for any pattern, nothing to undo
     if (mode != LINE_ADD && mode != LINE_REMOVE) return;
     const LineCoords& g = lineCoordsFor(pos.size);
     const int d = g.dir_of_step[step];
     const uint32_t line = pos.line_stones[colour - 1][d][g.line_first[d][start]];
     const uint32_t code = (line >> g.line_pos[d][start]) & ((1u << length) - 1);
-    const LineEntry* entry = entryFor(colour, length, code);
+    const LineEntry* entry = entryFor(pos, colour, length, code);
     if (!entry) return;
     int8_t* delta = pos.last_move_delta[colour - 1];
     const int shift = 32 * (colour - 1) + d;
@@ -52,14 +52,14 @@ void updateLine(Cell start, int length, int step, Colour colour, int mode) {
     }
 }
 
-inline void placeStone(Cell cell, Colour colour, const LineCoords& g) {
+inline void placeStone(Position& pos, Cell cell, Colour colour, const LineCoords& g) {
     pos.board[cell] = colour;
     for (int d = 0; d < 4; ++d)
         pos.line_stones[colour - 1][d][g.line_first[d][cell]] |= 1u << g.line_pos[d][cell];
 }
 
 template <bool FULL>
-void updateThreats(Cell t, Colour a) {
+void updateThreats(Position& pos, Cell t, Colour a) {
     const Colour o = opp(a);
     const LineCoords& g = lineCoordsFor(pos.size);
     LineSpan own[4], other[4];
@@ -69,20 +69,20 @@ void updateThreats(Cell t, Colour a) {
     }
     for (auto& row : pos.last_move_delta)
         for (int8_t& v : row) v = 0;
-    const bool supported = boardSupported();
+    const bool supported = boardSupported(pos);
     auto len = [&](int d, int lo, int hi) { return g.line_pos[d][hi] - g.line_pos[d][lo] + 1; };
     if (supported) {
-        for (int d = 0; d < 4; ++d) updateLine<FULL>(own[d].lo, len(d, own[d].lo, own[d].hi), g.dir_step[d], a, LINE_REMOVE);
+        for (int d = 0; d < 4; ++d) updateLine<FULL>(pos, own[d].lo, len(d, own[d].lo, own[d].hi), g.dir_step[d], a, LINE_REMOVE);
         for (int d = 0; d < 4; ++d)
-            updateLine<FULL>(other[d].lo, len(d, other[d].lo, other[d].hi), g.dir_step[d], o, LINE_REMOVE);
+            updateLine<FULL>(pos, other[d].lo, len(d, other[d].lo, other[d].hi), g.dir_step[d], o, LINE_REMOVE);
     }
-    placeStone(t, a, g);
+    placeStone(pos, t, a, g);
     if (supported) {
-        for (int d = 0; d < 4; ++d) updateLine<FULL>(own[d].lo, len(d, own[d].lo, own[d].hi), g.dir_step[d], a, LINE_ADD);
+        for (int d = 0; d < 4; ++d) updateLine<FULL>(pos, own[d].lo, len(d, own[d].lo, own[d].hi), g.dir_step[d], a, LINE_ADD);
         for (int d = 0; d < 4; ++d)
-            updateLine<FULL>(other[d].lo, g.line_pos[d][t] - g.line_pos[d][other[d].lo], g.dir_step[d], o, LINE_ADD);
+            updateLine<FULL>(pos, other[d].lo, g.line_pos[d][t] - g.line_pos[d][other[d].lo], g.dir_step[d], o, LINE_ADD);
         for (int d = 0; d < 4; ++d)
-            updateLine<FULL>(t + g.dir_step[d], g.line_pos[d][other[d].hi] - g.line_pos[d][t], g.dir_step[d], o, LINE_ADD);
+            updateLine<FULL>(pos, t + g.dir_step[d], g.line_pos[d][other[d].hi] - g.line_pos[d][t], g.dir_step[d], o, LINE_ADD);
     }
     sumThreatCounters(&pos.threat_counters[pos.ply][0][0], &pos.threat_counters[pos.ply - 1][0][0],
                       &pos.last_move_delta[0][0]);
@@ -90,24 +90,24 @@ void updateThreats(Cell t, Colour a) {
 
 }  // namespace
 
-void updateLineFull(Cell start, int length, int step, Colour colour, int mode) {
-    updateLine<true>(start, length, step, colour, mode);
+void updateLineFull(Position& pos, Cell start, int length, int step, Colour colour, int mode) {
+    updateLine<true>(pos, start, length, step, colour, mode);
 }
 
-void updateLineLight(Cell start, int length, int step, Colour colour, int mode) {
-    updateLine<false>(start, length, step, colour, mode);
+void updateLineLight(Position& pos, Cell start, int length, int step, Colour colour, int mode) {
+    updateLine<false>(pos, start, length, step, colour, mode);
 }
 
-void updateThreatsFull(Cell cell, Colour colour) { updateThreats<true>(cell, colour); }
-void updateThreatsLight(Cell cell, Colour colour) { updateThreats<false>(cell, colour); }
+void updateThreatsFull(Position& pos, Cell cell, Colour colour) { updateThreats<true>(pos, cell, colour); }
+void updateThreatsLight(Position& pos, Cell cell, Colour colour) { updateThreats<false>(pos, cell, colour); }
 
 void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta) {
     for (int i = 0; i < 2 * PATTERN_KIND_COUNT; ++i)
         dst[i] = static_cast<int8_t>(static_cast<uint8_t>(src[i]) + static_cast<uint8_t>(delta[i]));
 }
 
-void splitSpans(Cell t, Colour a) {
-    if (!boardSupported()) return;
+void splitSpans(Position& pos, Cell t, Colour a) {
+    if (!boardSupported(pos)) return;
     const Colour o = opp(a);
     const LineCoords& g = lineCoordsFor(pos.size);
     for (int d = 0; d < 4; ++d) {
@@ -118,8 +118,8 @@ void splitSpans(Cell t, Colour a) {
     }
 }
 
-void restoreSpans(Cell t, Colour a) {
-    if (!boardSupported()) return;
+void restoreSpans(Position& pos, Cell t, Colour a) {
+    if (!boardSupported(pos)) return;
     const Colour o = opp(a);
     const LineCoords& g = lineCoordsFor(pos.size);
     for (int d = 0; d < 4; ++d) {
@@ -129,7 +129,7 @@ void restoreSpans(Cell t, Colour a) {
     }
 }
 
-void liftStone(Cell cell, Colour colour) {
+void liftStone(Position& pos, Cell cell, Colour colour) {
     const LineCoords& g = lineCoordsFor(pos.size);
     pos.board[cell] = 0;
     if (colour != 1 && colour != 2) return;

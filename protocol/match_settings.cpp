@@ -26,7 +26,7 @@ void loadDefaultParams() {
 }
 
 // Every table is built here, in this order, and nowhere else before play.
-void startMatch(uint16_t size) {
+void startMatch(Position& pos, uint16_t size) {
     buildCellMaps();
     buildNeighbourTables();
     // Free-style tables for every length whatever the size; a repeated START
@@ -34,15 +34,17 @@ void startMatch(uint16_t size) {
     ensureFreestyleTables();
     ensureLineTables(0, 20);
     loadDefaultParams();
-    resetGame(0, size);
+    resetGame(pos, 0, size);
 }
 
-void resetGame(uint16_t rule, uint16_t size) {
+void resetGame(Position& pos, uint16_t rule, uint16_t size) {
     pos.rule = rule;
     pos.size = size;
     pos.ply = 0;
     pos.hash = 0;
     pos.search_aborted = 0;
+    pos.threat_timed_out = 0;
+    pos.threat_deadline_ms = -1;
     pos.first_colour = 1;
     pos.side_to_move = 1;
     std::memset(pos.board, 0, sizeof pos.board);

@@ -2,7 +2,7 @@
 // manager's time limits) and the two routines that begin play.
 #pragma once
 
-#include "position/types.h"
+#include "position/position.h"
 
 struct SearchParams {
     // Weight j belongs to threat counter j + 3: FOUR, OPEN_THREE_WIDE,
@@ -28,6 +28,6 @@ extern double time_left;
 
 void loadDefaultParams();
 // Builds every table, loads the defaults and empties the game (START).
-void startMatch(uint16_t size);
+void startMatch(Position& pos, uint16_t size);
 // Brings the Position to an empty board of the given rule and size.
-void resetGame(uint16_t rule, uint16_t size);
+void resetGame(Position& pos, uint16_t rule, uint16_t size);

@@ -13,7 +13,7 @@
 int64_t search_start = 0;
 uint64_t alpha_beta_nodes = 0;
 
-Score alphaBeta(int depth, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root, double time_budget) {
+Score alphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root, double time_budget) {
     ++alpha_beta_nodes;
     const Colour other = opp(side);
     // 1. Clock test at every node: out of time, answer what is worst for the engine.
@@ -24,19 +24,19 @@ Score alphaBeta(int depth, Colour side, Cell& best_move, Score alpha, Score beta
     }
     // 2. The root is never answered from the table: it must fill root_results.
     if (!at_root) {
-        const HashProbe hit = probeHash(depth, alpha, beta);
+        const HashProbe hit = probeHash(pos, depth, alpha, beta);
         if (hit.found) return hit.score;
     }
     // 3.
     uint16_t distance = 0;
-    const uint16_t w = checkOutcome(side, distance);
+    const uint16_t w = checkOutcome(pos, side, distance);
     if (w != OUTCOME_NONE) return outcomeScore(w, side, distance, pos.ply);
     // 4.
-    if (depth == 0) return evaluate(side);
+    if (depth == 0) return evaluate(pos, side);
 
     // 5. Depth-1 nodes try every candidate unordered: their children are leaves.
     const bool light = depth == 1;
-    if (!light && !at_root) generateMoves(side);
+    if (!light && !at_root) generateMoves(pos, side);
     const CellList& moves = light ? pos.candidates[pos.ply] : pos.move_list[pos.ply];
     // 6.
     if (at_root) pos.root_result_count = 0;
@@ -50,17 +50,17 @@ Score alphaBeta(int depth, Colour side, Cell& best_move, Score alpha, Score beta
         const Cell next = moves.nodes[m].next;
         if (next != LIST_END) prefetchHashEntry(pos.hash ^ ZobristKeys[side][next]);
         if (light)
-            makeLight(m, side);
+            makeLight(pos, m, side);
         else
-            makeMove(m, side);
-        const Score v = -alphaBeta(depth - 1, other, child_move, -beta, -alpha, false, time_budget);
+            makeMove(pos, m, side);
+        const Score v = -alphaBeta(pos, depth - 1, other, child_move, -beta, -alpha, false, time_budget);
         if (at_root) pos.root_results[pos.root_result_count++] = {m, v};
         if (light)
-            unmakeLight();
+            unmakeLight(pos);
         else
-            unmakeMove();
+            unmakeMove(pos);
         if (v >= beta) {
-            if (!pos.search_aborted) storeHash(depth, beta, BOUND_LOWER, m);
+            if (!pos.search_aborted) storeHash(pos, depth, beta, BOUND_LOWER, m);
             return beta;
         }
         if (v > alpha) {
@@ -70,22 +70,22 @@ Score alphaBeta(int depth, Colour side, Cell& best_move, Score alpha, Score beta
         }
     }
     // 8. Nothing learnt after the time ran out is trusted enough to store.
-    if (!pos.search_aborted) storeHash(depth, alpha, bound, best_move);
+    if (!pos.search_aborted) storeHash(pos, depth, alpha, bound, best_move);
     return alpha;
 }
 
-void orderRootMoves() {
+void orderRootMoves(Position& pos) {
     CellList& list = pos.move_list[pos.ply];
     clear(list);
     const Colour engine = params.engine_colour;
-    if (restrictToThreatReplies(engine)) return;
+    if (restrictToThreatReplies(pos, engine)) return;
     ScoredCell scored[MAX_CELLS];
     int count = 0;
     Cell scratch = NONE16;
     FOR_EACH_CELL(m, pos.candidates[pos.ply]) {
-        makeMove(m, engine);
-        const Score score = -alphaBeta(1, opp(engine), scratch, -SCORE_INF, SCORE_INF, false, 0.0);
-        unmakeMove();
+        makeMove(pos, m, engine);
+        const Score score = -alphaBeta(pos, 1, opp(engine), scratch, -SCORE_INF, SCORE_INF, false, 0.0);
+        unmakeMove(pos);
         scored[count++] = {m, score};
     }
     sortScoredCells(scored, count);

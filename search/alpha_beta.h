@@ -1,8 +1,8 @@
-// The main search: fail-hard negamax alpha-beta over the global Position with
+// The main search: fail-hard negamax alpha-beta over a Position with
 // the transposition table, and the two-ply ordering of the root moves.
 #pragma once
 
-#include "position/types.h"
+#include "position/position.h"
 
 // Clock reading (ms) from which alphaBeta measures its time budget.
 extern int64_t search_start;
@@ -13,8 +13,8 @@ extern uint64_t alpha_beta_nodes;
 // search_aborted and returns the value worst for the engine once
 // clock - search_start reaches time_budget * 1000. At the root it refills
 // root_results for the moves of the current move_list.
-Score alphaBeta(int depth, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root, double time_budget);
+Score alphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root, double time_budget);
 
 // Fills the current move_list for engine_colour: the threat replies, or the
 // best root_move_limit candidates by a depth-1 look-ahead.
-void orderRootMoves();
+void orderRootMoves(Position& pos);

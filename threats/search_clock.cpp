@@ -7,9 +7,6 @@ namespace {
 const std::chrono::steady_clock::time_point process_start = std::chrono::steady_clock::now();
 }
 
-int64_t threat_deadline_ms = -1;
-bool threat_search_timed_out = false;
-
 int64_t clockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - process_start)
         .count();

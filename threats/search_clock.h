@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "position/position.h"
+
 // Milliseconds since the process started.
 int64_t clockMs();
 
@@ -16,19 +18,16 @@ int64_t clockMs();
 // a moment to unwind and answer.
 constexpr int64_t TIME_LIMIT_SLACK_MS = 2;
 
-// Absolute clockMs() value at which threat searches stop; negative: no limit.
-extern int64_t threat_deadline_ms;
-// Set by the first threat-search node that finds the deadline passed.
-extern bool threat_search_timed_out;
-
-inline bool threatTimeUp() {
-    if (threat_search_timed_out) return true;
-    if (threat_deadline_ms >= 0 && clockMs() >= threat_deadline_ms) threat_search_timed_out = true;
-    return threat_search_timed_out;
+// True once the threat searches on pos have reached their deadline; the
+// first node that finds it passed sets pos.threat_timed_out.
+inline bool threatTimeUp(Position& pos) {
+    if (pos.threat_timed_out) return true;
+    if (pos.threat_deadline_ms >= 0 && clockMs() >= pos.threat_deadline_ms) pos.threat_timed_out = 1;
+    return pos.threat_timed_out != 0;
 }
 
 // Starts a bounded (deadline >= 0) or unbounded (deadline < 0) threat search.
-inline void armThreatDeadline(int64_t deadline) {
-    threat_deadline_ms = deadline;
-    threat_search_timed_out = false;
+inline void armThreatDeadline(Position& pos, int64_t deadline) {
+    pos.threat_deadline_ms = deadline;
+    pos.threat_timed_out = 0;
 }
