@@ -14,9 +14,9 @@
 #    binaries: the replies and the exit code must be the same, byte for byte.
 #    The sessions set no time limit, so both decide by the threat searches
 #    alone and deterministically.
-# 4. Runs the Linux protocol transcript test with the .exe as its engine
-#    (MORVANE_ENGINE): the same expectations, LF and CR LF, timed searches
-#    included.
+# 4. Runs the Linux tests that drive the binary (the protocol transcripts,
+#    LF and CR LF, and the decision stages within their time limits) with the
+#    .exe as their engine (MORVANE_ENGINE): the same expectations.
 # 5. START 20 time and resident memory, Windows and Linux in turn.
 # 6. Complete self-play games through the match runner, the .exe against the
 #    Linux binary or against itself: 15 x 15 rules 0, 1 and 4, 20 x 20 rule
@@ -65,8 +65,8 @@ echo "--- cross build"
 if [ ! -f "$linux/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$linux" -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
 fi
-cmake --build "$linux" -j"$(nproc)" --target pbrain-morvane match_runner protocol_transcript_test >/dev/null ||
-  { echo "FAIL: Linux build"; exit 1; }
+cmake --build "$linux" -j"$(nproc)" --target pbrain-morvane match_runner protocol_transcript_test decision_protocol_test >/dev/null ||
+  { echo "FAIL: Linux build (the engine, the match runner and the protocol tests, MORVANE_TESTS=ON)"; exit 1; }
 
 echo "--- the executable"
 size=$(stat -c %s "$exe")
@@ -136,11 +136,13 @@ for session in "$root"/tests/windows/*.txt; do
   fi
 done
 
-# --- 4. The Linux transcript test against the executable
-echo "--- protocol transcript test, engine pbrain-morvane.exe"
-MORVANE_ENGINE="$wrapper" "$linux/protocol_transcript_test" --gtest_brief=1 >"$tmp/gtest.log" 2>&1 ||
-  { cat "$tmp/gtest.log"; fail "protocol transcript test under Wine"; }
-tail -n 2 "$tmp/gtest.log"
+# --- 4. The Linux protocol tests against the executable
+for t in protocol_transcript_test decision_protocol_test; do
+  echo "--- $t, engine pbrain-morvane.exe"
+  MORVANE_ENGINE="$wrapper" "$linux/$t" --gtest_brief=1 >"$tmp/gtest.log" 2>&1 ||
+    { cat "$tmp/gtest.log"; fail "$t under Wine"; }
+  tail -n 2 "$tmp/gtest.log"
+done
 
 # --- 5. START 20: time and memory
 # probe_start NAME COMMAND...: starts the engine, times START 20 and reads its
