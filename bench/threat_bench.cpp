@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
     }
 
     startMatch(pos, 15);
-    armThreatDeadline(pos, -1);
+    armThreatDeadline(pos, NO_DEADLINE);
     std::vector<Game> suite;
     if (!buildSuite(dir, suite)) return 1;
     std::printf("%zu positions, %d runs; times are medians over the runs, in ms\n\n", suite.size(), runs);

@@ -35,10 +35,16 @@ struct Position {
     uint16_t ply;           // stones on the board, index of the current slot
     uint64_t hash;          // XOR of ZobristKeys over the stones
     uint8_t search_aborted;
-    // The threat searches' deadline (absolute clockMs(); negative: none) and
-    // whether a node found it passed; each searching thread has its own.
+    // The budget of the search running on this position (each searching
+    // thread has a position of its own): nodes counted since the decision
+    // began and their limit, the threat searches' deadline (absolute
+    // clockMs(); negative: none) and whether a threat-search node found the
+    // budget spent; the nodes left before the clock is read again.
     uint8_t threat_timed_out;
-    int64_t threat_deadline_ms = -1;
+    int32_t clock_countdown;
+    int64_t threat_deadline_ms = INT64_MAX;
+    uint64_t nodes;
+    uint64_t node_limit = UINT64_MAX;
     // Makes of either kind since the counter was last reset: the node count
     // of the threat searches, kept for the benchmarks' signatures.
     uint64_t make_count;

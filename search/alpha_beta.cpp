@@ -1,26 +1,44 @@
 // alphaBeta and orderRootMoves.
 #include "search/alpha_beta.h"
 
+#include <cmath>
+
 #include "position/move_making.h"
 #include "position/position.h"
-#include "protocol/match_settings.h"
 #include "search/evaluation.h"
 #include "search/hash_table.h"
 #include "search/move_generation.h"
+#include "search/search_settings.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
 
 int64_t search_start = 0;
 uint64_t alpha_beta_nodes = 0;
 
+namespace {
+
+// The clock reading at which a bounded search stops: the first whole
+// millisecond at which clock - search_start + TIME_LIMIT_SLACK_MS reaches
+// time_budget; none for a budget too large to be a time limit (a search
+// bounded by nodes or depth only).
+int64_t deadlineOf(double time_budget) {
+    if (!(time_budget < 1e9)) return NO_DEADLINE;
+    return search_start - TIME_LIMIT_SLACK_MS + static_cast<int64_t>(std::ceil(time_budget * 1000.0));
+}
+
+}  // namespace
+
 Score alphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root, double time_budget) {
     ++alpha_beta_nodes;
     const Colour other = opp(side);
-    // 1. Clock test at every node: out of time, answer what is worst for the engine.
-    if (time_budget != 0.0 &&
-        static_cast<double>(clockMs() - search_start + TIME_LIMIT_SLACK_MS) >= time_budget * 1000.0) {
-        pos.search_aborted = 1;
-        return side == params.engine_colour ? -WIN_SCORE : WIN_SCORE;
+    // 1. Budget test (time, node limit, stop request): once it is spent,
+    // every node answers what is worst for the engine.
+    if (time_budget != 0.0) {
+        if (at_root) readClockAtNextNode(pos);
+        if (pos.search_aborted || budgetSpent(pos, deadlineOf(time_budget))) {
+            pos.search_aborted = 1;
+            return side == params.engine_colour ? -WIN_SCORE : WIN_SCORE;
+        }
     }
     // 2. The root is never answered from the table: it must fill root_results.
     if (!at_root) {

@@ -3,9 +3,9 @@
 
 #include "position/move_making.h"
 #include "position/position.h"
-#include "protocol/match_settings.h"
 #include "search/alpha_beta.h"
 #include "search/move_generation.h"
+#include "search/search_settings.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
 #include "threats/vcf.h"
@@ -39,7 +39,7 @@ Cell firstOf(Position& pos, const CellList& list) {
 // search, so under a time limit they stop where the alpha-beta search would
 // have to: at the budget counted from the start of the decision.
 int64_t threatDeadline() {
-    if (timeout_turn <= 0.0 && timeout_match <= 0.0) return -1;  // no limit given: search fully
+    if (timeout_turn <= 0.0 && timeout_match <= 0.0) return NO_DEADLINE;  // no limit given: search fully
     double budget = timeBudget(timeout_match, timeout_turn, time_left, 0.0);
     if (budget < 0.0) budget = 0.0;
     return search_start + static_cast<int64_t>(budget * 1000.0) - TIME_LIMIT_SLACK_MS;
@@ -108,7 +108,7 @@ Cell chooseMove(Position& pos) {
         list = kept;
     else
         std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(other));
-    armThreatDeadline(pos, -1);
+    armThreatDeadline(pos, NO_DEADLINE);
 
     // 8. Time budget: what the settings allow, less what is spent and a reserve.
     const double time_budget =

@@ -5,9 +5,9 @@
 #include "patterns/threat_bookkeeping.h"
 #include "position/move_making.h"
 #include "position/position.h"
-#include "protocol/match_settings.h"
 #include "search/evaluation.h"
 #include "search/hash_table.h"
+#include "search/search_settings.h"
 #include "threats/threat_moves.h"
 
 void sortScoredCells(ScoredCell* cells, int count) { stableSortByScore(cells, count); }

@@ -263,6 +263,7 @@ TEST_F(AlphaBeta, SpentBudgetAnswersTheWorstForTheEngine) {
             pos.search_aborted = 0;
             pos.root_result_count = 3;
             search_start = clockMs() - 1000;
+            readClockAtNextNode(pos);  // a node below the root reads the clock only now and then
             Cell best = NONE16;
             const Score v = alphaBeta(pos, 4, 1, best, -SCORE_INF, SCORE_INF, at_root, 0.5);
             EXPECT_EQ(v, engine == 1 ? -WIN_SCORE : WIN_SCORE);

@@ -364,7 +364,7 @@ TEST(ThreatSearches, PassedDeadlineFindsNoWinAndRestoresThePosition) {
         EXPECT_LE(late.score, WIN_THRESHOLD);
         EXPECT_TRUE(pos.threat_timed_out);
         EXPECT_EQ(late.damage, "");
-        armThreatDeadline(pos, -1);
+        armThreatDeadline(pos, NO_DEADLINE);
         EXPECT_GT(runSearch(search, 20, 1, 1).score, WIN_THRESHOLD);
     }
 }

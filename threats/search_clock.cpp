@@ -1,4 +1,4 @@
-// Process clock.
+// Process clock and the stop request.
 #include "threats/search_clock.h"
 
 #include <chrono>
@@ -6,6 +6,8 @@
 namespace {
 const std::chrono::steady_clock::time_point process_start = std::chrono::steady_clock::now();
 }
+
+std::atomic<bool> stop_requested{false};
 
 int64_t clockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - process_start)

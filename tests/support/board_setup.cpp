@@ -30,7 +30,7 @@ void newGame(uint16_t rule, uint16_t size) {
     loadDefaultParams();
     resetGame(pos, rule, size);
     // A deadline left passed by an earlier test would stop every search.
-    armThreatDeadline(pos, -1);
+    armThreatDeadline(pos, NO_DEADLINE);
 }
 
 Marks setupDiagram(uint16_t rule, uint16_t size, const char* diagram, int x0, int y0) {
