@@ -37,7 +37,6 @@ $name $version, a Gomoku and Renju brain for the Gomocup protocol.
 Executables: ${executables[*]} (64-bit Windows console programs, statically linked).
 Board sizes: 15 x 15 and 20 x 20.
 Rules: free-style (INFO rule 0), exact five (INFO rule 1), Renju on 15 x 15 (INFO rule 4).
-Memory: about 280 MB, committed at START, whatever INFO max_memory says.
 ABOUT: name="$name", version="$version", author="$author", country="$country"
 TEXT
 
