@@ -120,9 +120,10 @@ echo "--- sessions, Windows against Linux"
 for session in "$root"/tests/windows/*.txt; do
   name=$(basename "$session" .txt)
   sed 's/$/\r/' "$session" >"$tmp/in"
-  "$linux/pbrain-morvane" <"$tmp/in" >"$tmp/linux.out" 2>"$tmp/linux.err"
+  # (A hung engine would end with timeout's 124.)
+  timeout 120 "$linux/pbrain-morvane" <"$tmp/in" >"$tmp/linux.out" 2>"$tmp/linux.err"
   linux_rc=$?
-  "$wrapper" "$exe" <"$tmp/in" >"$tmp/windows.out"
+  timeout 120 "$wrapper" "$exe" <"$tmp/in" >"$tmp/windows.out"
   windows_rc=$?
   if [ "$linux_rc" -ne 0 ] || [ "$windows_rc" -ne 0 ]; then
     fail "$name: exit codes Linux $linux_rc, Windows $windows_rc"
