@@ -12,11 +12,13 @@
 #    own start-up messages go to a log) and keeps its server up for the run.
 # 3. Feeds every session of tests/windows/ with CR LF line ends to both
 #    binaries: the replies and the exit code must be the same, byte for byte.
-#    The sessions set no time limit, so both decide by the threat searches
-#    alone and deterministically.
+#    The sessions set no time limit, so both decide deterministically: by the
+#    threat searches, and by alpha-beta where INFO max_depth or max_node
+#    bounds it.
 # 4. Runs the Linux tests that drive the binary (the protocol transcripts,
-#    LF and CR LF, and the decision stages within their time limits) with the
-#    .exe as their engine (MORVANE_ENGINE): the same expectations.
+#    LF and CR LF, the decision stages within their time limits, stop and END
+#    while thinking and the other controls) with the .exe as their engine
+#    (MORVANE_ENGINE): the same expectations.
 # 5. START 20 time and resident memory, Windows and Linux in turn.
 # 6. Complete self-play games through the match runner, the .exe against the
 #    Linux binary or against itself: 15 x 15 rules 0, 1 and 4, 20 x 20 rule
@@ -65,7 +67,8 @@ echo "--- cross build"
 if [ ! -f "$linux/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$linux" -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
 fi
-cmake --build "$linux" -j"$(nproc)" --target pbrain-morvane match_runner protocol_transcript_test decision_protocol_test >/dev/null ||
+cmake --build "$linux" -j"$(nproc)" --target pbrain-morvane match_runner protocol_transcript_test decision_protocol_test \
+  protocol_controls_test >/dev/null ||
   { echo "FAIL: Linux build (the engine, the match runner and the protocol tests, MORVANE_TESTS=ON)"; exit 1; }
 
 echo "--- the executable"
@@ -138,10 +141,15 @@ for session in "$root"/tests/windows/*.txt; do
 done
 
 # --- 4. The Linux protocol tests against the executable
-for t in protocol_transcript_test decision_protocol_test; do
+# All but one: RequestWrittenWithStartIsAnsweredWithinTheTurn writes START
+# and a request the moment the process starts and holds the answer to the
+# turn limit from then, which under Wine includes Wine loading the program
+# (up to seconds; on Windows a process starts in milliseconds).
+protocol_tests=(protocol_transcript_test decision_protocol_test protocol_controls_test)
+for t in "${protocol_tests[@]}"; do
   echo "--- $t, engine pbrain-morvane.exe"
-  MORVANE_ENGINE="$wrapper" "$linux/$t" --gtest_brief=1 >"$tmp/gtest.log" 2>&1 ||
-    { cat "$tmp/gtest.log"; fail "$t under Wine"; }
+  MORVANE_ENGINE="$wrapper" "$linux/$t" --gtest_brief=1 --gtest_filter=-Controls.RequestWrittenWithStartIsAnsweredWithinTheTurn \
+    >"$tmp/gtest.log" 2>&1 || { cat "$tmp/gtest.log"; fail "$t under Wine"; }
   tail -n 2 "$tmp/gtest.log"
 done
 
