@@ -16,6 +16,7 @@
 #include "protocol/version.h"
 #include "search/decision.h"
 #include "search/hash_table.h"
+#include "search/root_threat_checks.h"
 #include "search/search_settings.h"
 #include "threats/renju_foul.h"
 #include "threats/search_clock.h"
@@ -133,7 +134,7 @@ void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
         limits.max_nodes = countValue(cmd.arg2);
     } else if (std::strcmp(key, "thread_num") == 0) {
         const uint64_t v = countValue(cmd.arg2);
-        limits.threads = v > MAX_THREADS ? MAX_THREADS : static_cast<uint32_t>(v);
+        limits.threads = prepareSearchThreads(v > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<uint32_t>(v));
     } else if (std::strcmp(key, "show_detail") == 0) {
         limits.show_detail = countValue(cmd.arg2) != 0;
     }

@@ -242,7 +242,8 @@ TEST(Controls, RequestWrittenWithStartIsAnsweredWithinTheTurn) {
     for (const FirstRequest& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + " rule " + c.rule + ", " + std::to_string(c.turn_ms) + " ms");
         int64_t worst = 0;
-        for (int run = 0; run < 3; ++run) {
+        // Several runs where the times count; one where only legality does.
+        for (int run = 0; run < (SLOW == 1 ? 3 : 1); ++run) {
             EngineProcess engine;
             ASSERT_TRUE(startEngine(engine));
             const std::string input = "START " + std::to_string(c.size) + "\nINFO timeout_turn " +
