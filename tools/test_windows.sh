@@ -22,9 +22,11 @@
 # 5. START 20 time and resident memory, Windows and Linux in turn.
 # 6. Complete self-play games through the match runner, the .exe against the
 #    Linux binary or against itself: 15 x 15 rules 0, 1 and 4, 20 x 20 rule
-#    0; no illegal move, time-out, crash or protocol error. The peak resident
-#    memory of every Windows engine process is reported and must stay under
-#    350 MB.
+#    0; no illegal move, time-out, crash or protocol error. Then games under
+#    a node limit and no time pressure, which are fixed: with the .exe in one
+#    seat or both, every record must be the Linux binary's against itself.
+#    The peak resident memory of every Windows engine process is reported and
+#    must stay under 350 MB.
 # 7. Standard error: the wrapper (tools/wine_engine.sh) sends the standard
 #    error of every Windows process to one file. Wine is silent there once
 #    the prefix is booted (WINEDEBUG=-all); lines that are Wine's own
@@ -214,6 +216,41 @@ for ((k = 0; k < i; k++)); do
   [ "$(cat "$tmp/match$k.rc")" = 0 ] || fail "self-play series $((k + 1))"
 done
 echo "$i series in $(($(date +%s) - started)) s"
+# Under a node limit with no time pressure the games are fixed: the .exe in
+# either seat, or in both, must play every game move for move as the Linux
+# binary plays it against itself.
+echo "--- node-limited games, the same records as Linux against Linux"
+# size rule openings-file openings
+fixed_series=(
+  "15 0 piskvork_openings_15x15.txt 1-2"
+  "15 4 renju_26_standard_openings_15x15.txt 2"
+  "20 1 piskvork_openings_20x20.txt 1"
+)
+for s in "${fixed_series[@]}"; do
+  read -r size rule file list <<<"$s"
+  for pairing in linux mixed windows; do
+    case $pairing in
+      linux) players=("$linux/pbrain-morvane") ;;
+      mixed) players=("$wrapper" "$linux/pbrain-morvane") ;;
+      windows) players=("$wrapper") ;;
+    esac
+    "$linux/match_runner" "${players[@]}" --size "$size" --rule "$rule" --openings-file "$openings/$file" \
+      --openings "$list" --turn 20000 --match 0 --nodes 20000 --start-timeout 60000 --record \
+      >"$tmp/fixed-$pairing.log" 2>&1 || { cat "$tmp/fixed-$pairing.log"; fail "node-limited games, $s, $pairing"; }
+    grep '^  moves:' "$tmp/fixed-$pairing.log" >"$tmp/fixed-$pairing.moves"
+  done
+  games=$(wc -l <"$tmp/fixed-linux.moves")
+  if [ "$games" -eq 0 ]; then
+    fail "node-limited games, $s: no game record"
+  elif ! cmp -s "$tmp/fixed-linux.moves" "$tmp/fixed-mixed.moves" || ! cmp -s "$tmp/fixed-linux.moves" "$tmp/fixed-windows.moves"; then
+    fail "node-limited games, $s: the records differ from Linux against Linux"
+    diff "$tmp/fixed-linux.moves" "$tmp/fixed-mixed.moves" | head -4
+    diff "$tmp/fixed-linux.moves" "$tmp/fixed-windows.moves" | head -4
+  else
+    echo "$s: $games games, $(awk '{ n += NF - 1 } END { print n }' "$tmp/fixed-linux.moves") moves, the same in all three pairings"
+  fi
+done
+
 peak=0
 for f in "$tmp"/peak/*; do
   [ -f "$f" ] || continue
