@@ -102,6 +102,8 @@ echo "image committed at load: $image bytes ($((image / 1048576)) MiB)"
 tmp=$(mktemp -d)
 export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all MORVANE_WINE_STDERR="$tmp/stderr.txt" MORVANE_WINDOWS_ENGINE="$exe"
 unset DISPLAY WAYLAND_DISPLAY
+# Wine wants a home folder; a CI shell may come without HOME.
+[ -n "${HOME:-}" ] && [ -d "$HOME" ] || export HOME="$tmp"
 cleanup() {
   "$wineserver" -k >/dev/null 2>&1
   rm -rf "$tmp"
