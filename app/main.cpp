@@ -1,6 +1,9 @@
 // pbrain-morvane: a Gomocup brain. The entry point only runs the protocol loop.
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -9,6 +12,12 @@
 #include "protocol/protocol_loop.h"
 
 int main() {
+#if defined(__GLIBC__)
+    // One malloc arena for all threads: glibc would reserve 64 MiB of address
+    // space for the input thread's own arena, and managers count address
+    // space against max_memory. No thread allocates during a search.
+    mallopt(M_ARENA_MAX, 1);
+#endif
 #ifdef _WIN32
     // Binary streams, as on Linux: in text mode the C runtime would take a
     // Ctrl-Z byte in the manager's input for the end of input, and drop or

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -133,6 +134,20 @@ std::string stderrOutput(EngineProcess& engine) {
     close(engine.from_stderr);
     engine.from_stderr = -1;
     return text;
+}
+
+long processStatusKb(const EngineProcess& engine, const char* field) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", engine.pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return -1;
+    const size_t n = std::strlen(field);
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atol(line + n + 1);
+    std::fclose(f);
+    return kb;
 }
 
 Session runSession(const std::string& input, int timeout_ms) {

@@ -32,6 +32,10 @@ std::string remainingOutput(EngineProcess& engine);
 // Everything the engine wrote to its stderr, after closeAndWait.
 std::string stderrOutput(EngineProcess& engine);
 
+// A memory figure of the running engine from /proc/<pid>/status, in kB
+// ("VmSize", "VmPeak", "VmRSS", ...); -1 when it cannot be read.
+long processStatusKb(const EngineProcess& engine, const char* field);
+
 // Runs one whole session: sends input, closes stdin, collects every output
 // line and the exit code.
 struct Session {
