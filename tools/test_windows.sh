@@ -19,7 +19,8 @@
 #    LF and CR LF, the decision stages within their time limits, stop and END
 #    while thinking and the other controls) with the .exe as their engine
 #    (MORVANE_ENGINE): the same expectations.
-# 5. START 20 time and resident memory, Windows and Linux in turn.
+# 5. START 20 time and resident memory, Windows and Linux in turn, under
+#    350 MB; START 15 after INFO max_memory 64 MiB stays under 64 MiB.
 # 6. Complete self-play games through the match runner, the .exe against the
 #    Linux binary or against itself: 15 x 15 rules 0, 1 and 4, 20 x 20 rule
 #    0; no illegal move, time-out, crash or protocol error. Then games under
@@ -157,29 +158,35 @@ for t in "${protocol_tests[@]}"; do
   tail -n 2 "$tmp/gtest.log"
 done
 
-# --- 5. START 20: time and memory
-# probe_start NAME COMMAND...: starts the engine, times START 20 and reads its
-# resident memory once OK has come.
+# --- 5. START: time and memory
+# probe_start NAME SIZE SETTINGS LIMIT COMMAND...: starts the engine, sends
+# the SETTINGS line (if any) and START SIZE, times the OK and reads the
+# resident memory then, which must stay under LIMIT bytes.
 probe_start() {
-  local name=$1 t0 t1 line rss
-  shift
+  local name=$1 size=$2 settings=$3 limit=$4 t0 t1 line rss
+  shift 4
   coproc ENGINE { exec "$@"; }
   local pid=$ENGINE_PID
   sleep 0.5  # let Wine load the program before the clock starts
+  [ -z "$settings" ] || echo "$settings" >&"${ENGINE[1]}"
   t0=$(date +%s%N)
-  echo "START 20" >&"${ENGINE[1]}"
+  echo "START $size" >&"${ENGINE[1]}"
   read -r -t 60 line <&"${ENGINE[0]}"
   t1=$(date +%s%N)
   rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
   echo "END" >&"${ENGINE[1]}"
   wait "$pid"
-  echo "$name: START 20 answered ${line%$'\r'} in $(((t1 - t0) / 1000000)) ms, resident $((rss / 1024)) MiB"
-  [ "${line%$'\r'}" = OK ] || fail "$name: START 20 answered \"$line\""
-  [ $((rss * 1024)) -lt "$limit_bytes" ] || fail "$name: $rss kB resident after START 20, over 350 MB"
+  echo "$name: ${settings:+$settings, }START $size answered ${line%$'\r'} in $(((t1 - t0) / 1000000)) ms, resident $((rss / 1024)) MiB"
+  [ "${line%$'\r'}" = OK ] || fail "$name: START $size answered \"$line\""
+  [ $((rss * 1024)) -lt "$limit" ] || fail "$name: $rss kB resident after START $size, over $((limit / 1048576)) MiB"
 }
-echo "--- START 20"
-probe_start Windows "$wrapper" "$exe"
-probe_start Linux "$linux/pbrain-morvane"
+echo "--- START"
+probe_start Windows 20 "" "$limit_bytes" "$wrapper" "$exe"
+probe_start Linux 20 "" "$limit_bytes" "$linux/pbrain-morvane"
+# A manager's memory limit holds on Windows too (Wine's own DLLs included).
+small=$((64 * 1048576))
+probe_start Windows 15 "INFO max_memory $small" "$small" "$wrapper" "$exe"
+probe_start Linux 15 "INFO max_memory $small" "$small" "$linux/pbrain-morvane"
 
 # --- 6. Self-play games
 echo "--- self-play, Windows engine as A (B: the Linux binary or a second .exe)"
