@@ -10,6 +10,7 @@
 #include "search/decision.h"
 #include "search/hash_sizing.h"
 #include "search/hash_table.h"
+#include "search/root_threat_checks.h"
 
 uint64_t max_memory = 0;
 uint64_t hash_request = 0;
@@ -19,7 +20,7 @@ bool memory_warned = false;
 void fitHashToMemory() {
     uint64_t requested = hash_request == 0 ? DEFAULT_HASH_BYTES : hash_request;
     if (requested > hash_ceiling) requested = hash_ceiling;
-    const size_t bytes = hashBytesWithin(max_memory, requested, lineTableBytes() + sizeof(Position));
+    const size_t bytes = hashBytesWithin(max_memory, requested, lineTableBytes() + sizeof(Position) + searchThreadBytes());
     resizeHashTable(bytes == 0 ? MIN_HASH_BYTES : bytes);
     if (bytes != 0 || memory_warned) return;
     std::fprintf(message_out, "MESSAGE memory limit below what the engine needs: playing with a 1 MiB hash table\n");

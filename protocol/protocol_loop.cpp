@@ -157,6 +157,7 @@ void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
     } else if (std::strcmp(key, "thread_num") == 0) {
         const uint64_t v = countValue(cmd.arg2);
         limits.threads = prepareSearchThreads(v > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<uint32_t>(v));
+        fitHashToMemory();  // the helpers' positions count against a memory limit
     } else if (std::strcmp(key, "show_detail") == 0) {
         limits.show_detail = countValue(cmd.arg2) != 0;
     } else if (std::strcmp(key, "max_memory") == 0) {
