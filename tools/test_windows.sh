@@ -146,15 +146,10 @@ for session in "$root"/tests/windows/*.txt; do
 done
 
 # --- 4. The Linux protocol tests against the executable
-# All but one: RequestWrittenWithStartIsAnsweredWithinTheTurn writes START
-# and a request the moment the process starts and holds the answer to the
-# turn limit from then, which under Wine includes Wine loading the program
-# (up to seconds; on Windows a process starts in milliseconds).
-protocol_tests=(protocol_transcript_test decision_protocol_test protocol_controls_test)
-for t in "${protocol_tests[@]}"; do
+for t in protocol_transcript_test decision_protocol_test protocol_controls_test; do
   echo "--- $t, engine pbrain-morvane.exe"
-  MORVANE_ENGINE="$wrapper" "$linux/$t" --gtest_brief=1 --gtest_filter=-Controls.RequestWrittenWithStartIsAnsweredWithinTheTurn \
-    >"$tmp/gtest.log" 2>&1 || { cat "$tmp/gtest.log"; fail "$t under Wine"; }
+  MORVANE_ENGINE="$wrapper" "$linux/$t" --gtest_brief=1 >"$tmp/gtest.log" 2>&1 ||
+    { cat "$tmp/gtest.log"; fail "$t under Wine"; }
   tail -n 2 "$tmp/gtest.log"
 done
 
