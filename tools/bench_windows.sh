@@ -18,6 +18,8 @@ linux=$(realpath -m "${2:-$root/build}")
 win_build="$root/build-windows"
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+wineserver=/usr/lib/wine/wineserver64
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
 
 [ -f "$linux/CMakeCache.txt" ] || cmake -S "$root" -B "$linux" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$linux" -j"$(nproc)" --target search_bench >/dev/null
@@ -25,7 +27,7 @@ cmake --build "$linux" -j"$(nproc)" --target search_bench >/dev/null
 
 tmp=$(mktemp -d)
 export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all
-trap 'wineserver -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
+trap '"$wineserver" -k >/dev/null 2>&1; rm -rf "$tmp"' EXIT
 "$wine" wineboot --init >/dev/null 2>&1
 
 # figures FILE: signature, fixed-depth rate, decision rates at 0.1 s and 1 s.
