@@ -13,6 +13,7 @@
 #include "position/position.h"
 #include "protocol/input_queue.h"
 #include "protocol/match_settings.h"
+#include "protocol/version.h"
 #include "search/decision.h"
 #include "search/hash_table.h"
 #include "search/root_threat_checks.h"
@@ -23,7 +24,8 @@
 namespace {
 
 constexpr const char* NO_BOARD_ERROR = "ERROR no board yet: START first\n";
-constexpr const char* ABOUT_LINE = "name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\"";
+constexpr const char* ABOUT_LINE = "name=\"" ENGINE_NAME "\", version=\"" ENGINE_VERSION "\", author=\"" ENGINE_AUTHOR
+                                   "\", country=\"" ENGINE_COUNTRY "\"";
 
 bool isSeparator(char c) { return c == ' ' || c == ','; }
 

@@ -12,6 +12,8 @@
 # 4. The protocol fuzzer for 60 s (tools/fuzz_protocol.sh, clang's libFuzzer).
 # 5. Complete self-play games through the protocol (tools/run_matches.sh),
 #    with the Release engine and, fewer of them, with the sanitizer build.
+# 5. The Windows executable, cross-compiled and run under Wine against the
+#    Release engine (tools/test_windows.sh).
 #
 # A failing build stops everything that needs it; the other steps still run.
 # The exit code is non-zero when any step failed.
@@ -91,6 +93,10 @@ if [ -n "${release_built:-}" ]; then
 fi
 if [ -n "${sanitizer_built:-}" ]; then
   step "self-play matches, sanitizer build" "$root/tools/run_matches.sh" --sanitized "$root/build-asan"
+fi
+
+if [ -n "${release_built:-}" ]; then
+  step "Windows build under Wine" "$root/tools/test_windows.sh" "$root/build"
 fi
 
 echo "=== all steps in $(( $(date +%s) - started )) s"
