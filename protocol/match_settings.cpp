@@ -10,16 +10,32 @@
 #include "search/decision.h"
 #include "search/hash_sizing.h"
 #include "search/hash_table.h"
+#include "search/root_threat_checks.h"
 
 uint64_t max_memory = 0;
 uint64_t hash_request = 0;
 uint64_t hash_ceiling = MAX_HASH_BYTES;
 bool memory_warned = false;
 
+namespace {
+
+// What a helper thread of the root tests reserves for its stack: the C
+// library's default, which it keeps cached after the join.
+constexpr size_t HELPER_STACK_BYTES = size_t{8} << 20;
+
+// Everything but the transposition table and the margin: the line tables of
+// the board, the game's position, the helper threads' positions and stacks.
+size_t bytesBesideTheTable() {
+    const size_t helpers = searchThreadBytes() / sizeof(Position);
+    return lineTableBytes() + sizeof(Position) + searchThreadBytes() + helpers * HELPER_STACK_BYTES;
+}
+
+}  // namespace
+
 void fitHashToMemory() {
     uint64_t requested = hash_request == 0 ? DEFAULT_HASH_BYTES : hash_request;
     if (requested > hash_ceiling) requested = hash_ceiling;
-    const size_t bytes = hashBytesWithin(max_memory, requested, lineTableBytes() + sizeof(Position));
+    const size_t bytes = hashBytesWithin(max_memory, requested, bytesBesideTheTable());
     resizeHashTable(bytes == 0 ? MIN_HASH_BYTES : bytes);
     if (bytes != 0 || memory_warned) return;
     std::fprintf(message_out, "MESSAGE memory limit below what the engine needs: playing with a 1 MiB hash table\n");

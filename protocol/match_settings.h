@@ -18,7 +18,8 @@ extern uint64_t hash_ceiling;
 extern bool memory_warned;
 
 // Gives the transposition table the size the memory settings allow next to
-// the line tables of the board (emptying it when the size changes); writes
+// the line tables of the board and the search threads' positions and stacks
+// (emptying it when the size changes); writes
 // one MESSAGE line when the limit leaves no room even for the smallest table.
 void fitHashToMemory();
 

@@ -13,6 +13,7 @@
 #include "position/position.h"
 #include "protocol/input_queue.h"
 #include "protocol/match_settings.h"
+#include "protocol/version.h"
 #include "search/decision.h"
 #include "search/hash_table.h"
 #include "search/root_threat_checks.h"
@@ -23,7 +24,8 @@
 namespace {
 
 constexpr const char* NO_BOARD_ERROR = "ERROR no board yet: START first\n";
-constexpr const char* ABOUT_LINE = "name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\"";
+constexpr const char* ABOUT_LINE = "name=\"" ENGINE_NAME "\", version=\"" ENGINE_VERSION "\", author=\"" ENGINE_AUTHOR
+                                   "\", country=\"" ENGINE_COUNTRY "\"";
 
 bool isSeparator(char c) { return c == ' ' || c == ','; }
 
@@ -143,6 +145,7 @@ void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
     } else if (std::strcmp(key, "thread_num") == 0) {
         const uint64_t v = countValue(cmd.arg2);
         limits.threads = prepareSearchThreads(v > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<uint32_t>(v));
+        fitHashToMemory();  // the helpers' positions and stacks count against max_memory
     } else if (std::strcmp(key, "show_detail") == 0) {
         limits.show_detail = countValue(cmd.arg2) != 0;
     } else if (std::strcmp(key, "max_memory") == 0) {

@@ -378,6 +378,14 @@ long differFromSequential(const char* name, LineEntry* const* tables, int max_le
     return differing;
 }
 
+// Under the sanitizers the point is what the threads touch, which the full
+// builds show; the comparison then takes every 5th code.
+#ifdef MORVANE_SANITIZED
+constexpr uint32_t SEQUENTIAL_STRIDE = 5;
+#else
+constexpr uint32_t SEQUENTIAL_STRIDE = 1;
+#endif
+
 TEST(LinePatterns, ThreadedBuildEqualsOneThreadOverEveryCode) {
     // 3 threads cut the codes at boundaries that fall inside lengths, 8 at others.
     struct Build {
@@ -389,8 +397,8 @@ TEST(LinePatterns, ThreadedBuildEqualsOneThreadOverEveryCode) {
         setBurstThreads(b.threads);
         buildFreestyleTables();
         buildLineTables(b.rule, 20);
-        EXPECT_EQ(differFromSequential("line_tables", line_tables, 20, b.rule), 0);
-        EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0), 0);
+        EXPECT_EQ(differFromSequential("line_tables", line_tables, 20, b.rule, SEQUENTIAL_STRIDE), 0);
+        EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0, SEQUENTIAL_STRIDE), 0);
     }
     setBurstThreads(0);
 }

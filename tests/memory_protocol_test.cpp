@@ -14,14 +14,8 @@ namespace {
 
 // The sanitizer runtimes reserve terabytes of address space: the engine's
 // VmSize says nothing about its own memory there.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef MORVANE_SANITIZED
 constexpr bool SIZES_MEAN_SOMETHING = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SIZES_MEAN_SOMETHING = false;
-#else
-constexpr bool SIZES_MEAN_SOMETHING = true;
-#endif
 #else
 constexpr bool SIZES_MEAN_SOMETHING = true;
 #endif
@@ -89,6 +83,12 @@ TEST(MemoryProtocol, A350MiBLimitHoldsOnBothBoardsAndThroughAGame) {
     sendAndSync(e, TIME_SETTINGS);
     expectSearchedGame(e, 20, 40);
     expectUnder(e, LIMIT_350_MIB, "after a game on 20 x 20");
+    // Seven helper threads for the root tests, each with a position and a
+    // stack: the table makes room for them.
+    EXPECT_EQ(sendAndSync(e, "INFO thread_num 8\nRESTART\n"), std::vector<std::string>{"OK"});
+    expectUnder(e, LIMIT_350_MIB, "with 8 threads");
+    expectSearchedGame(e, 20, 40);
+    expectUnder(e, LIMIT_350_MIB, "after a game on 20 x 20 with 8 threads");
     if (SIZES_MEAN_SOMETHING) {
         // Everything the engine ever held came after a limit it fits under.
         EXPECT_LT(processStatusKb(e, "VmPeak") * 1024, LIMIT_350_MIB);

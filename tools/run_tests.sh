@@ -11,12 +11,15 @@
 # 2. AddressSanitizer + UndefinedBehaviorSanitizer build (-O1, assertions on)
 #    in build-asan/, the same ctest.
 # 3. ThreadSanitizer build of the engine and the tests that run threads
-#    (the input reader, the root threat checks) in build-tsan/, those tests.
+#    (the input reader, the root threat checks, the table build) in
+#    build-tsan/, those tests.
 # 4. Each fuzz target (tests/fuzz/) for a short while from the committed
 #    corpus, under the sanitizers (tools/fuzz_target.sh, clang's libFuzzer).
 # 5. Complete self-play games through the protocol (tools/run_matches.sh),
 #    with the Release engine and, fewer of them, with the sanitizer build.
 # 6. A 100-game slice of the soak (tools/soak.sh --slice), Release engine.
+# 7. The Windows executable, cross-compiled and run under Wine against the
+#    Release engine (tools/test_windows.sh).
 #
 # A failing build stops everything that needs it; the other steps still run.
 # The exit code is non-zero when any step failed. MORVANE_FUZZ_SECONDS sets
@@ -30,9 +33,13 @@ failed=()
 started=$(date +%s)
 
 # Debian packages the build and every step need: one list, add to it.
-# "@CLANG@" stands for the major version of the clang installed, which names
-# the package of its sanitizer and libFuzzer runtimes.
-packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev clang "libclang-rt-@CLANG@-dev")
+# Compilers, build tools, GoogleTest, Google Benchmark; clang for the
+# sanitizers and the fuzzer, "@CLANG@" standing for the major version of the
+# clang installed, which names the package of its sanitizer and libFuzzer
+# runtimes; for the Windows build the mingw-w64 cross-compiler, Wine to run
+# it, zip and unzip for the tournament package.
+packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev clang "libclang-rt-@CLANG@-dev"
+  g++-mingw-w64-x86-64-posix wine64 zip unzip)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
@@ -120,15 +127,15 @@ if step "sanitizer build" build "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDeb
   sanitizer_built=1
 fi
 
-# The tests that run threads (the input reader, the root threat checks),
-# with ThreadSanitizer: any data race report fails them.
+# The tests that run threads (the input reader, the root threat checks, the
+# table build at START), with ThreadSanitizer: any data race report fails them.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
-thread_tests=(protocol_controls_test parallel_decision_test protocol_state_test)
+thread_tests=(protocol_controls_test parallel_decision_test protocol_state_test line_patterns_test)
 if step "thread sanitizer build" build "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" -DMORVANE_SANITIZE_THREAD=ON -DMORVANE_TESTS=ON -DMORVANE_BENCH=OFF \
     --target pbrain-morvane "${thread_tests[@]}"; then
   step "thread sanitizer tests" ctest --test-dir "$root/build-tsan" -j"$jobs" --output-on-failure \
-    -R "^(Controls|ParallelDecision|ProtocolState)\\."
+    -R "^(Controls\\.|ParallelDecision\\.|ProtocolState\\.|LinePatterns\\.ThreadedBuild)"
 fi
 
 fuzz_seconds=${MORVANE_FUZZ_SECONDS:-45}
@@ -143,6 +150,10 @@ if [ -n "${sanitizer_built:-}" ]; then
 fi
 if [ -n "${release_built:-}" ]; then
   step "soak slice" "$root/tools/soak.sh" --slice "$root/build"
+fi
+
+if [ -n "${release_built:-}" ]; then
+  step "Windows build under Wine" "$root/tools/test_windows.sh" "$root/build"
 fi
 
 echo "=== all steps in $(( $(date +%s) - started )) s"

@@ -13,7 +13,8 @@ struct EngineProcess {
     std::string pending;   // bytes read past the last returned line
 };
 
-// Starts the binary (MORVANE_ENGINE_PATH unless another path is given).
+// Starts the binary (the one named by the environment variable MORVANE_ENGINE,
+// else MORVANE_ENGINE_PATH, unless another path is given).
 // Its stderr goes to a pipe that stderrOutput() reads after the process ends.
 bool startEngine(EngineProcess& engine, const char* path = nullptr);
 // Writes text as it is (the caller adds the line ends).
