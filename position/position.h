@@ -18,6 +18,16 @@ struct LineSpan {
     uint16_t hi;
 };
 
+// What a stone of one colour on an empty cell changes along one direction:
+// the counters of the mover and of the other colour, lane k = pattern kind k.
+// key names the line contents, rule, first colour and board size it was
+// worked out for, so a stale slot is never read, only worked out again.
+struct LineGain {
+    uint64_t key;
+    int8_t own[16];
+    int8_t other[16];
+};
+
 struct RootResult {
     Cell cell;
     Score score;
@@ -48,6 +58,10 @@ struct Position {
     CellList candidates[PLY_SLOTS];
     CellList move_list[PLY_SLOTS];
     uint64_t cell_masks[PLY_SLOTS][MAX_CELLS];
+    // [mover - 1][cell][direction]: the light make's memo. Between two
+    // neighbouring nodes only the four lines through one stone differ, so most
+    // cells' gains are still valid in the child.
+    LineGain line_gains[2][MAX_CELLS][4];
 };
 
 extern Position pos;
