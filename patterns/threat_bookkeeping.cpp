@@ -1,6 +1,7 @@
 // Threat counters, key-cell masks and line stretches, kept move by move.
 #include "patterns/threat_bookkeeping.h"
 
+#include <bit>
 #include <cstring>
 
 #include "patterns/geometry.h"
@@ -60,37 +61,6 @@ inline void placeStone(Cell cell, Colour colour, const LineCoords& g) {
         pos.line_stones[colour - 1][d][g.line_first[d][cell]] |= 1u << g.line_pos[d][cell];
 }
 
-// The full update: every stretch through the cell looked up in the tables,
-// masks included.
-void updateThreatsWithMasks(Cell t, Colour a) {
-    const Colour o = opp(a);
-    const LineCoords& g = lineCoordsFor(pos.size);
-    LineSpan own[4], other[4];
-    for (int d = 0; d < 4; ++d) {
-        own[d] = pos.line_span[t][d][a - 1];
-        other[d] = pos.line_span[t][d][o - 1];
-    }
-    for (auto& row : pos.last_move_delta)
-        for (int8_t& v : row) v = 0;
-    const bool supported = boardSupported();
-    auto len = [&](int d, int lo, int hi) { return g.line_pos[d][hi] - g.line_pos[d][lo] + 1; };
-    if (supported) {
-        for (int d = 0; d < 4; ++d) updateLine<true>(own[d].lo, len(d, own[d].lo, own[d].hi), g.dir_step[d], a, LINE_REMOVE);
-        for (int d = 0; d < 4; ++d)
-            updateLine<true>(other[d].lo, len(d, other[d].lo, other[d].hi), g.dir_step[d], o, LINE_REMOVE);
-    }
-    placeStone(t, a, g);
-    if (supported) {
-        for (int d = 0; d < 4; ++d) updateLine<true>(own[d].lo, len(d, own[d].lo, own[d].hi), g.dir_step[d], a, LINE_ADD);
-        for (int d = 0; d < 4; ++d)
-            updateLine<true>(other[d].lo, g.line_pos[d][t] - g.line_pos[d][other[d].lo], g.dir_step[d], o, LINE_ADD);
-        for (int d = 0; d < 4; ++d)
-            updateLine<true>(t + g.dir_step[d], g.line_pos[d][other[d].hi] - g.line_pos[d][t], g.dir_step[d], o, LINE_ADD);
-    }
-    sumThreatCounters(&pos.threat_counters[pos.ply][0][0], &pos.threat_counters[pos.ply - 1][0][0],
-                      &pos.last_move_delta[0][0]);
-}
-
 // Sixteen pattern-kind counters, added lane by lane (wrapping as int8_t does).
 typedef int8_t KindLanes __attribute__((vector_size(16)));
 
@@ -100,16 +70,31 @@ inline KindLanes loadLanes(const int8_t* lanes) {
     return v;
 }
 
-// Adds sign times the kinds of one stretch (start, length cells, stones
-// line_bits of the whole line) to lanes, as updateLine counts them.
-void addStretchKinds(int8_t* lanes, Colour colour, Cell start, int length, int d, uint32_t line_bits,
-                     const LineCoords& g, int sign) {
-    if (length < 5) return;
+// The table entry of one stretch (start, length cells, stones line_bits of
+// the whole line), or nullptr when it is too short or has none.
+const LineEntry* stretchEntry(Colour colour, Cell start, int length, int d, uint32_t line_bits, const LineCoords& g) {
+    if (length < 5) return nullptr;
     const uint32_t code = (line_bits >> g.line_pos[d][start]) & ((1u << length) - 1);
-    const LineEntry* entry = entryFor(colour, length, code);
+    return entryFor(colour, length, code);
+}
+
+void countKinds(int8_t* lanes, const LineEntry* entry, int sign) {
     if (!entry) return;
     for (int k = 0; k < MAX_ENTRY_KINDS && entry->kinds[k] != NONE16; ++k)
         lanes[entry->kinds[k]] = static_cast<int8_t>(lanes[entry->kinds[k]] + sign);
+}
+
+// The entry's key cells as line positions, for a stretch from line position
+// first: all of them, and (by_kind not null) added to each kind's set.
+uint32_t keyPositions(const LineEntry* entry, int first, uint32_t* by_kind) {
+    uint32_t all = 0;
+    if (!entry) return all;
+    for (int k = 0; k < MAX_ENTRY_KEYS && entry->keys[k].key_kind != NONE16; ++k) {
+        const uint32_t bit = 1u << (first + entry->keys[k].pos);
+        all |= bit;
+        if (by_kind) by_kind[entry->keys[k].key_kind] |= bit;
+    }
+    return all;
 }
 
 // What a stone of colour a at the empty cell t changes along direction d:
@@ -118,16 +103,28 @@ void addStretchKinds(int8_t* lanes, Colour colour, Cell start, int length, int d
 void workOutGain(LineGain& gain, Cell t, Colour a, int d, const LineCoords& g, uint32_t line_a, uint32_t line_o) {
     const Colour o = opp(a);
     const LineSpan own = pos.line_span[t][d][a - 1], other = pos.line_span[t][d][o - 1];
-    const int at = g.line_pos[d][t];
-    const int own_length = g.line_pos[d][own.hi] - g.line_pos[d][own.lo] + 1;
+    const int at = g.line_pos[d][t], own_first = g.line_pos[d][own.lo], other_first = g.line_pos[d][other.lo];
+    const int own_length = g.line_pos[d][own.hi] - own_first + 1;
+    const int other_last = g.line_pos[d][other.hi];
+    const LineEntry* own_before = stretchEntry(a, own.lo, own_length, d, line_a, g);
+    const LineEntry* own_after = stretchEntry(a, own.lo, own_length, d, line_a | 1u << at, g);
+    const LineEntry* other_before = stretchEntry(o, other.lo, other_last - other_first + 1, d, line_o, g);
+    const LineEntry* below = stretchEntry(o, other.lo, at - other_first, d, line_o, g);
+    const LineEntry* above = stretchEntry(o, static_cast<Cell>(t + g.dir_step[d]), other_last - at, d, line_o, g);
     std::memset(gain.own, 0, sizeof gain.own);
     std::memset(gain.other, 0, sizeof gain.other);
-    addStretchKinds(gain.own, a, own.lo, own_length, d, line_a, g, -1);
-    addStretchKinds(gain.own, a, own.lo, own_length, d, line_a | 1u << at, g, 1);
-    addStretchKinds(gain.other, o, other.lo, g.line_pos[d][other.hi] - g.line_pos[d][other.lo] + 1, d, line_o, g, -1);
-    addStretchKinds(gain.other, o, other.lo, at - g.line_pos[d][other.lo], d, line_o, g, 1);
-    addStretchKinds(gain.other, o, static_cast<Cell>(t + g.dir_step[d]), g.line_pos[d][other.hi] - at, d, line_o, g,
-                    1);
+    countKinds(gain.own, own_before, -1);
+    countKinds(gain.own, own_after, 1);
+    countKinds(gain.other, other_before, -1);
+    countKinds(gain.other, below, 1);
+    countKinds(gain.other, above, 1);
+    std::memset(gain.own_keys, 0, sizeof gain.own_keys);
+    std::memset(gain.other_keys, 0, sizeof gain.other_keys);
+    gain.own_ended = keyPositions(own_before, own_first, nullptr);
+    gain.other_ended = keyPositions(other_before, other_first, nullptr);
+    keyPositions(own_after, own_first, gain.own_keys);
+    keyPositions(below, other_first, gain.other_keys);
+    keyPositions(above, at + 1, gain.other_keys);
 }
 
 // Everything besides the line contents that a gain depends on: which table
@@ -139,32 +136,75 @@ inline uint64_t gainContext(Colour a) {
     return uint64_t{pos.rule} << 40 | a_free << 56 | o_free << 57 | uint64_t{pos.size == 20} << 58 | uint64_t{1} << 63;
 }
 
-// The light update: the counters and the delta only, summed from the memo of
-// gains, each worked out again only where its line has changed.
-void updateThreatsFromGains(Cell t, Colour a) {
+// The memo's four gains of a stone of colour a at t, those whose line has
+// changed worked out again, and their sums.
+const LineGain* sumGains(Cell t, Colour a, const LineCoords& g, KindLanes& own_sum, KindLanes& other_sum) {
+    const Colour o = opp(a);
+    const uint64_t context = gainContext(a);
+    LineGain* gains = pos.line_gains[a - 1][t];
+    for (int d = 0; d < 4; ++d) {
+        const int first = g.line_first[d][t];
+        const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
+        const uint64_t key = context | line_a | uint64_t{line_o} << 20;
+        if (gains[d].key != key) {
+            workOutGain(gains[d], t, a, d, g, line_a, line_o);
+            gains[d].key = key;
+        }
+        own_sum += loadLanes(gains[d].own);
+        other_sum += loadLanes(gains[d].other);
+    }
+    return gains;
+}
+
+// The delta of a move by colour a and the counters of its slot.
+void recordDelta(Colour a, const KindLanes& own_sum, const KindLanes& other_sum) {
+    std::memcpy(pos.last_move_delta[a - 1], &own_sum, PATTERN_KIND_COUNT);
+    std::memcpy(pos.last_move_delta[opp(a) - 1], &other_sum, PATTERN_KIND_COUNT);
+    sumThreatCounters(&pos.threat_counters[pos.ply][0][0], &pos.threat_counters[pos.ply - 1][0][0],
+                      &pos.last_move_delta[0][0]);
+}
+
+// masks[cell] &= keep at the cells of the line positions in `positions`.
+inline void clearAt(uint64_t* masks, uint32_t positions, int first, int step, uint64_t keep) {
+    for (; positions; positions &= positions - 1) masks[first + std::countr_zero(positions) * step] &= keep;
+}
+
+inline void setAt(uint64_t* masks, uint32_t positions, int first, int step, uint64_t bit) {
+    for (; positions; positions &= positions - 1) masks[first + std::countr_zero(positions) * step] |= bit;
+}
+
+// The full update: the counters and the key cells from the memo. Only a
+// stretch sets bits of its colour and direction, and only on its key cells,
+// so clearing those of the two ended stretches clears all of theirs.
+void updateThreatsWithMasks(Cell t, Colour a) {
     const Colour o = opp(a);
     const LineCoords& g = lineCoordsFor(pos.size);
     KindLanes own_sum = {}, other_sum = {};
     if (boardSupported()) {
-        const uint64_t context = gainContext(a);
-        LineGain* gains = pos.line_gains[a - 1][t];
+        const LineGain* gains = sumGains(t, a, g, own_sum, other_sum);
+        uint64_t* masks = pos.cell_masks[pos.ply];
         for (int d = 0; d < 4; ++d) {
-            const int first = g.line_first[d][t];
-            const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
-            const uint64_t key = context | line_a | uint64_t{line_o} << 20;
-            if (gains[d].key != key) {
-                workOutGain(gains[d], t, a, d, g, line_a, line_o);
-                gains[d].key = key;
+            const int first = g.line_first[d][t], step = g.dir_step[d];
+            const int own_shift = 32 * (a - 1) + d, other_shift = 32 * (o - 1) + d;
+            clearAt(masks, gains[d].own_ended, first, step, ~(uint64_t{0x11111111} << own_shift));
+            clearAt(masks, gains[d].other_ended, first, step, ~(uint64_t{0x11111111} << other_shift));
+            for (int k = 0; k < 4; ++k) {
+                setAt(masks, gains[d].own_keys[k], first, step, uint64_t{1} << (own_shift + 4 * k));
+                setAt(masks, gains[d].other_keys[k], first, step, uint64_t{1} << (other_shift + 4 * k));
             }
-            own_sum += loadLanes(gains[d].own);
-            other_sum += loadLanes(gains[d].other);
         }
     }
     placeStone(t, a, g);
-    std::memcpy(pos.last_move_delta[a - 1], &own_sum, PATTERN_KIND_COUNT);
-    std::memcpy(pos.last_move_delta[o - 1], &other_sum, PATTERN_KIND_COUNT);
-    sumThreatCounters(&pos.threat_counters[pos.ply][0][0], &pos.threat_counters[pos.ply - 1][0][0],
-                      &pos.last_move_delta[0][0]);
+    recordDelta(a, own_sum, other_sum);
+}
+
+// The light update: the counters and the delta only, from the memo.
+void updateThreatsFromGains(Cell t, Colour a) {
+    const LineCoords& g = lineCoordsFor(pos.size);
+    KindLanes own_sum = {}, other_sum = {};
+    if (boardSupported()) sumGains(t, a, g, own_sum, other_sum);
+    placeStone(t, a, g);
+    recordDelta(a, own_sum, other_sum);
 }
 
 }  // namespace

@@ -44,3 +44,10 @@ void remove(CellList& list, Cell cell) {
     node.in_list = 0;
     --list.count;
 }
+
+void copyList(CellList& dst, const CellList& src, int cells) {
+    std::memcpy(dst.nodes, src.nodes, cells * sizeof dst.nodes[0]);
+    dst.nodes[NO_CELL] = src.nodes[NO_CELL];
+    dst.nodes[LIST_END] = src.nodes[LIST_END];
+    dst.count = src.count;
+}

@@ -19,13 +19,19 @@ struct LineSpan {
 };
 
 // What a stone of one colour on an empty cell changes along one direction:
-// the counters of the mover and of the other colour, lane k = pattern kind k.
-// key names the line contents, rule, first colour and board size it was
-// worked out for, so a stale slot is never read, only worked out again.
+// the counters of the mover and of the other colour (lane k = pattern kind
+// k), and the key cells as line positions (bit p = position p along the line
+// from its lowest cell): those of the two stretches through the cell, which
+// the stone ends, and per key kind those of the stretches it leaves (the
+// mover's with the stone, the two pieces of the other's). key names the line
+// contents, rule, first colour and board size they were worked out for, so a
+// stale slot is never read, only worked out again.
 struct LineGain {
     uint64_t key;
     int8_t own[16];
     int8_t other[16];
+    uint32_t own_ended, other_ended;
+    uint32_t own_keys[4], other_keys[4];
 };
 
 struct RootResult {
