@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "patterns/geometry.h"
 #include "patterns/line_patterns.h"
@@ -136,24 +137,31 @@ inline uint64_t gainContext(Colour a) {
     return uint64_t{pos.rule} << 40 | a_free << 56 | o_free << 57 | uint64_t{pos.size == 20} << 58 | uint64_t{1} << 63;
 }
 
-// The memo's four gains of a stone of colour a at t, those whose line has
-// changed worked out again, and their sums.
-const LineGain* sumGains(Cell t, Colour a, const LineCoords& g, KindLanes& own_sum, KindLanes& other_sum) {
+// The memo's four gains of a stone of colour a at t, and their sums. Each
+// slot keeps the two gains last used, the latest first: after a child's
+// stone is taken back, the parent's gain on its line is often still there.
+void sumGains(Cell t, Colour a, const LineCoords& g, const LineGain* (&used)[4], KindLanes& own_sum,
+              KindLanes& other_sum) {
     const Colour o = opp(a);
     const uint64_t context = gainContext(a);
-    LineGain* gains = pos.line_gains[a - 1][t];
     for (int d = 0; d < 4; ++d) {
         const int first = g.line_first[d][t];
         const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
         const uint64_t key = context | line_a | uint64_t{line_o} << 20;
-        if (gains[d].key != key) {
-            workOutGain(gains[d], t, a, d, g, line_a, line_o);
-            gains[d].key = key;
+        LineGain* ways = pos.line_gains[a - 1][t][d];
+        if (ways[0].key != key) {
+            if (ways[1].key == key) {
+                std::swap(ways[0], ways[1]);
+            } else {
+                ways[1] = ways[0];
+                workOutGain(ways[0], t, a, d, g, line_a, line_o);
+                ways[0].key = key;
+            }
         }
-        own_sum += loadLanes(gains[d].own);
-        other_sum += loadLanes(gains[d].other);
+        used[d] = &ways[0];
+        own_sum += loadLanes(ways[0].own);
+        other_sum += loadLanes(ways[0].other);
     }
-    return gains;
 }
 
 // The delta of a move by colour a and the counters of its slot.
@@ -181,16 +189,17 @@ void updateThreatsWithMasks(Cell t, Colour a) {
     const LineCoords& g = lineCoordsFor(pos.size);
     KindLanes own_sum = {}, other_sum = {};
     if (boardSupported()) {
-        const LineGain* gains = sumGains(t, a, g, own_sum, other_sum);
+        const LineGain* gains[4];
+        sumGains(t, a, g, gains, own_sum, other_sum);
         uint64_t* masks = pos.cell_masks[pos.ply];
         for (int d = 0; d < 4; ++d) {
             const int first = g.line_first[d][t], step = g.dir_step[d];
             const int own_shift = 32 * (a - 1) + d, other_shift = 32 * (o - 1) + d;
-            clearAt(masks, gains[d].own_ended, first, step, ~(uint64_t{0x11111111} << own_shift));
-            clearAt(masks, gains[d].other_ended, first, step, ~(uint64_t{0x11111111} << other_shift));
+            clearAt(masks, gains[d]->own_ended, first, step, ~(uint64_t{0x11111111} << own_shift));
+            clearAt(masks, gains[d]->other_ended, first, step, ~(uint64_t{0x11111111} << other_shift));
             for (int k = 0; k < 4; ++k) {
-                setAt(masks, gains[d].own_keys[k], first, step, uint64_t{1} << (own_shift + 4 * k));
-                setAt(masks, gains[d].other_keys[k], first, step, uint64_t{1} << (other_shift + 4 * k));
+                setAt(masks, gains[d]->own_keys[k], first, step, uint64_t{1} << (own_shift + 4 * k));
+                setAt(masks, gains[d]->other_keys[k], first, step, uint64_t{1} << (other_shift + 4 * k));
             }
         }
     }
@@ -202,7 +211,10 @@ void updateThreatsWithMasks(Cell t, Colour a) {
 void updateThreatsFromGains(Cell t, Colour a) {
     const LineCoords& g = lineCoordsFor(pos.size);
     KindLanes own_sum = {}, other_sum = {};
-    if (boardSupported()) sumGains(t, a, g, own_sum, other_sum);
+    if (boardSupported()) {
+        const LineGain* gains[4];
+        sumGains(t, a, g, gains, own_sum, other_sum);
+    }
     placeStone(t, a, g);
     recordDelta(a, own_sum, other_sum);
 }

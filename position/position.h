@@ -64,10 +64,10 @@ struct Position {
     CellList candidates[PLY_SLOTS];
     CellList move_list[PLY_SLOTS];
     uint64_t cell_masks[PLY_SLOTS][MAX_CELLS];
-    // [mover - 1][cell][direction]: the light make's memo. Between two
-    // neighbouring nodes only the four lines through one stone differ, so most
-    // cells' gains are still valid in the child.
-    LineGain line_gains[2][MAX_CELLS][4];
+    // [mover - 1][cell][direction][way]: the makes' memo of gains. Between
+    // two neighbouring nodes only the four lines through one stone differ, so
+    // most cells' gains are still valid in the child.
+    LineGain line_gains[2][MAX_CELLS][4][2];
 };
 
 extern Position pos;
