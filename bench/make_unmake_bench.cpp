@@ -17,6 +17,10 @@
 #include "position/position.h"
 #include "protocol/match_settings.h"
 
+// The position every benchmark runs on.
+static Position bench_position;
+static Position& pos = bench_position;
+
 namespace {
 
 constexpr int POSITIONS = 64;
@@ -38,7 +42,7 @@ uint64_t nextRandom(uint64_t& state) {
 std::vector<Game> randomGames(uint16_t size, uint64_t seed) {
     std::vector<Game> games(POSITIONS);
     for (Game& game : games) {
-        resetGame(0, size);
+        resetGame(pos, 0, size);
         const int stones = 20 + static_cast<int>(nextRandom(seed) % 41);
         Colour colour = 1;
         while (pos.ply < stones) {
@@ -51,7 +55,7 @@ std::vector<Game> randomGames(uint16_t size, uint64_t seed) {
                 }
             }
             if (pos.board[cell] != 0) continue;
-            makeMove(cell, colour);
+            makeMove(pos, cell, colour);
             game.moves.push_back(cell);
             colour = opp(colour);
         }
@@ -60,14 +64,14 @@ std::vector<Game> randomGames(uint16_t size, uint64_t seed) {
 }
 
 // ns spent making and taking back each trial cell REPEATS times.
-template <void (*MAKE)(Cell, Colour), void (*UNMAKE)()>
+template <void (*MAKE)(Position&, Cell, Colour), void (*UNMAKE)(Position&)>
 double timePairs(const Cell* trials, int n, Colour colour, uint64_t& checksum) {
     const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < REPEATS; ++r)
         for (int i = 0; i < n; ++i) {
-            MAKE(trials[i], colour);
+            MAKE(pos, trials[i], colour);
             checksum += static_cast<uint8_t>(pos.threat_counters[pos.ply][colour - 1][3]);
-            UNMAKE();
+            UNMAKE(pos);
         }
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 }
@@ -81,9 +85,9 @@ struct Timing {
 Timing runOnce(const std::vector<Game>& games, uint16_t size, uint64_t& checksum) {
     Timing t;
     for (const Game& game : games) {
-        resetGame(0, size);
+        resetGame(pos, 0, size);
         Colour colour = 1;
-        for (Cell m : game.moves) makeMove(m, colour), colour = opp(colour);
+        for (Cell m : game.moves) makeMove(pos, m, colour), colour = opp(colour);
         Cell trials[TRIALS];
         int n = 0;
         FOR_EACH_CELL(c, pos.candidates[pos.ply]) {
@@ -120,13 +124,13 @@ long vmHwmKb() {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    startMatch(20);
+    startMatch(pos, 20);
     std::printf("peak resident memory after START 20: %ld KiB (%.1f MiB)\n", vmHwmKb(), vmHwmKb() / 1024.0);
     std::printf("%d runs, %d positions of 20..60 stones per size, up to %d cells x %d passes each\n", runs,
                 POSITIONS, TRIALS, REPEATS);
     uint64_t checksum = 0;
     for (uint16_t size : {15, 20}) {
-        startMatch(size);
+        startMatch(pos, size);
         const std::vector<Game> games = randomGames(size, 0x6D616B65ull + size);
         std::vector<double> full, light;
         long pairs = 0;

@@ -32,6 +32,10 @@
 #include "threats/vcf.h"
 #include "threats/vct.h"
 
+// The position every benchmark runs on.
+static Position bench_position;
+static Position& pos = bench_position;
+
 namespace {
 
 constexpr int GROWTH_MOVES = 8;  // stones added to each opening
@@ -85,7 +89,7 @@ bool readOpening(const std::string& path, int index, std::vector<Cell>& moves, u
 
 void startGame(uint16_t rule, uint16_t size) {
     ensureLineTables(rule, size);
-    resetGame(rule, size);
+    resetGame(pos, rule, size);
 }
 
 // Empties the game (and the hash table) and makes the position's stones.
@@ -93,7 +97,7 @@ void setUp(const BenchPosition& p) {
     startGame(p.rule, p.size);
     Colour colour = 1;
     for (Cell c : p.moves) {
-        makeMove(c, colour);
+        makeMove(pos, c, colour);
         colour = opp(colour);
     }
     params.engine_colour = pos.side_to_move;
@@ -101,7 +105,7 @@ void setUp(const BenchPosition& p) {
 
 bool decided() {
     uint16_t distance = 0;
-    return checkOutcome(pos.side_to_move, distance) != OUTCOME_NONE;
+    return checkOutcome(pos, pos.side_to_move, distance) != OUTCOME_NONE;
 }
 
 // Whether the decision would answer before its alpha-beta search: the side to
@@ -109,8 +113,8 @@ bool decided() {
 bool ownThreatWin() {
     const Colour a = pos.side_to_move;
     Cell first = NONE16;
-    return searchVcf(params.vcf_depth, a, a, first, -SCORE_INF, SCORE_INF, true) > WIN_THRESHOLD ||
-           searchVct(params.vct_depth, a, a, first, -SCORE_INF, SCORE_INF, true) > WIN_THRESHOLD;
+    return searchVcf(pos, params.vcf_depth, a, a, first, -SCORE_INF, SCORE_INF, true) > WIN_THRESHOLD ||
+           searchVct(pos, params.vct_depth, a, a, first, -SCORE_INF, SCORE_INF, true) > WIN_THRESHOLD;
 }
 
 // The opening grown by the front of orderRootMoves for the side to move, then
@@ -128,14 +132,14 @@ bool buildSuite(const std::string& dir, std::vector<BenchPosition>& suite) {
             setUp(p);
             for (int i = 0; i < GROWTH_MOVES && !decided(); ++i) {
                 params.engine_colour = pos.side_to_move;
-                orderRootMoves();
+                orderRootMoves(pos);
                 const Cell m = front(pos.move_list[pos.ply]);
                 if (m >= MAX_CELLS) break;
-                makeMove(m, pos.side_to_move);
+                makeMove(pos, m, pos.side_to_move);
                 p.moves.push_back(m);
             }
             while ((decided() || ownThreatWin()) && p.moves.size() > 3) {
-                unmakeMove();
+                unmakeMove(pos);
                 p.moves.pop_back();
             }
             suite.push_back(p);
@@ -156,11 +160,11 @@ FixedDepthRun runFixedDepth(const std::vector<BenchPosition>& suite, int depth) 
     FixedDepthRun run;
     for (const BenchPosition& p : suite) {
         setUp(p);
-        orderRootMoves();
+        orderRootMoves(pos);
         const uint64_t before = alpha_beta_nodes;
         const auto start = std::chrono::steady_clock::now();
         Cell best = NONE16;
-        alphaBeta(depth, params.engine_colour, best, -SCORE_INF, SCORE_INF, true, 0.0);
+        alphaBeta(pos, depth, params.engine_colour, best, -SCORE_INF, SCORE_INF, true, 0.0);
         run.search_seconds += seconds(start);
         run.nodes.push_back(alpha_beta_nodes - before);
         run.total += run.nodes.back();
@@ -185,7 +189,7 @@ TimedAnswer decideWithin(const BenchPosition& p, double budget) {
     message_out = out;
     const uint64_t before = alpha_beta_nodes;
     const auto start = std::chrono::steady_clock::now();
-    chooseMove();
+    chooseMove(pos);
     const double took = seconds(start);
     TimedAnswer a{-1, took, alpha_beta_nodes - before};
     std::rewind(out);
@@ -235,7 +239,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    startMatch(15);
+    startMatch(pos, 15);
     std::vector<BenchPosition> suite;
     if (!buildSuite(dir, suite)) return 1;
     std::printf("%zu positions, %d runs\n", suite.size(), runs);

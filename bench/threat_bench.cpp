@@ -32,6 +32,10 @@
 #include "threats/vcf.h"
 #include "threats/vct.h"
 
+// The position every benchmark runs on.
+static Position bench_position;
+static Position& pos = bench_position;
+
 namespace {
 
 constexpr int VCF_DEPTH = 30;
@@ -110,17 +114,17 @@ std::vector<std::vector<Cell>> readOpenings(const std::string& path, uint16_t si
 // depend on the positions before) and makes the game's stones.
 void setUp(const Game& g) {
     ensureLineTables(g.rule, g.size);
-    resetGame(g.rule, g.size);
+    resetGame(pos, g.rule, g.size);
     Colour colour = 1;
     for (Cell c : g.moves) {
-        makeMove(c, colour);
+        makeMove(pos, c, colour);
         colour = opp(colour);
     }
 }
 
 bool decided() {
     uint16_t distance = 0;
-    return checkOutcome(pos.side_to_move, distance) != OUTCOME_NONE;
+    return checkOutcome(pos, pos.side_to_move, distance) != OUTCOME_NONE;
 }
 
 // Grows the game by up to `stones` moves, each a pseudo-random pick among the
@@ -141,12 +145,12 @@ void grow(Game& g, int stones, uint32_t seed) {
         bool placed = false;
         for (size_t k = 0; k < near.size() && !placed; ++k) {
             const Cell e = near[((state >> 16) + k) % near.size()];
-            makeMove(e, pos.side_to_move);
+            makeMove(pos, e, pos.side_to_move);
             placed = !decided();
             if (placed)
                 g.moves.push_back(e);
             else
-                unmakeMove();
+                unmakeMove(pos);
         }
         if (!placed) break;
     }
@@ -179,14 +183,14 @@ struct Timed {
     double seconds = 0.0;
 };
 
-Timed timeSearch(Score (*search)(int, Colour, Colour, Cell&, Score, Score, bool), int depth, Colour side) {
+Timed timeSearch(Score (*search)(Position&, int, Colour, Colour, Cell&, Score, Score, bool), int depth, Colour side) {
     Cell best = NONE16;
-    make_count = 0;
+    pos.make_count = 0;
     const auto start = std::chrono::steady_clock::now();
     Timed t;
-    t.score = search(depth, side, side, best, -SCORE_INF, SCORE_INF, true);
+    t.score = search(pos, depth, side, side, best, -SCORE_INF, SCORE_INF, true);
     t.seconds = secondsSince(start);
-    t.nodes = make_count;
+    t.nodes = pos.make_count;
     return t;
 }
 
@@ -208,15 +212,15 @@ Measure measure(const Game& g) {
 
     params.engine_colour = side;
     clear(pos.move_list[pos.ply]);
-    const bool forced = findForcedMove(side);
-    orderRootMoves();
+    const bool forced = findForcedMove(pos, side);
+    orderRootMoves(pos);
     const CellList roots = pos.move_list[pos.ply];
     m.root_moves = roots.count;
     m.reaches_reply_test = !forced && roots.count > 1 && m.vcf.score <= WIN_THRESHOLD && m.vct.score <= WIN_THRESHOLD;
     FOR_EACH_CELL(e, roots) {
-        makeMove(e, side);
+        makeMove(pos, e, side);
         const Timed reply = timeSearch(searchVct, REPLY_VCT_DEPTH, opp(side));
-        unmakeMove();
+        unmakeMove(pos);
         m.reply_nodes += reply.nodes;
         m.reply_sum += reply.seconds;
         m.reply_max = std::max(m.reply_max, reply.seconds);
@@ -252,8 +256,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    startMatch(15);
-    armThreatDeadline(-1);
+    startMatch(pos, 15);
+    armThreatDeadline(pos, NO_DEADLINE);
     std::vector<Game> suite;
     if (!buildSuite(dir, suite)) return 1;
     std::printf("%zu positions, %d runs; times are medians over the runs, in ms\n\n", suite.size(), runs);

@@ -10,12 +10,12 @@
 
 namespace {
 
-inline bool boardSupported() { return pos.size == 15 || pos.size == 20; }
+inline bool boardSupported(const Position& pos) { return pos.size == 15 || pos.size == 20; }
 
 // Under Renju only the first player's lines are classified with the exact
 // rule; the second player's come from the free-style tables, so only the
 // first player can have an overline. nullptr: no entry of that length.
-inline const LineEntry* entryFor(Colour colour, int length, uint32_t code) {
+inline const LineEntry* entryFor(const Position& pos, Colour colour, int length, uint32_t code) {
     if (pos.rule == 4 && colour != pos.first_colour) {
         if (length > 15) return nullptr;
         return &freestyle_tables[length][code];
@@ -25,14 +25,14 @@ inline const LineEntry* entryFor(Colour colour, int length, uint32_t code) {
 }
 
 template <bool FULL>
-void updateLine(Cell start, int length, int step, Colour colour, int mode) {
+void updateLine(Position& pos, Cell start, int length, int step, Colour colour, int mode) {
     if (length < 5) return;  // too short for any pattern, nothing to undo
     if (mode != LINE_ADD && mode != LINE_REMOVE) return;
     const LineCoords& g = lineCoordsFor(pos.size);
     const int d = g.dir_of_step[step];
     const uint32_t line = pos.line_stones[colour - 1][d][g.line_first[d][start]];
     const uint32_t code = (line >> g.line_pos[d][start]) & ((1u << length) - 1);
-    const LineEntry* entry = entryFor(colour, length, code);
+    const LineEntry* entry = entryFor(pos, colour, length, code);
     if (!entry) return;
     int8_t* delta = pos.last_move_delta[colour - 1];
     const int shift = 32 * (colour - 1) + d;
@@ -56,7 +56,7 @@ void updateLine(Cell start, int length, int step, Colour colour, int mode) {
     }
 }
 
-inline void placeStone(Cell cell, Colour colour, const LineCoords& g) {
+inline void placeStone(Position& pos, Cell cell, Colour colour, const LineCoords& g) {
     pos.board[cell] = colour;
     for (int d = 0; d < 4; ++d)
         pos.line_stones[colour - 1][d][g.line_first[d][cell]] |= 1u << g.line_pos[d][cell];
@@ -73,10 +73,10 @@ inline KindLanes loadLanes(const int8_t* lanes) {
 
 // The table entry of one stretch (start, length cells, stones line_bits of
 // the whole line), or nullptr when it is too short or has none.
-const LineEntry* stretchEntry(Colour colour, Cell start, int length, int d, uint32_t line_bits, const LineCoords& g) {
+const LineEntry* stretchEntry(const Position& pos, Colour colour, Cell start, int length, int d, uint32_t line_bits, const LineCoords& g) {
     if (length < 5) return nullptr;
     const uint32_t code = (line_bits >> g.line_pos[d][start]) & ((1u << length) - 1);
-    return entryFor(colour, length, code);
+    return entryFor(pos, colour, length, code);
 }
 
 void countKinds(int8_t* lanes, const LineEntry* entry, int sign) {
@@ -101,17 +101,17 @@ uint32_t keyPositions(const LineEntry* entry, int first, uint32_t* by_kind) {
 // What a stone of colour a at the empty cell t changes along direction d:
 // its stretch and the other colour's one through t go, the mover's stretch
 // with the stone and the two pieces of the other's come.
-void workOutGain(LineGain& gain, Cell t, Colour a, int d, const LineCoords& g, uint32_t line_a, uint32_t line_o) {
+void workOutGain(Position& pos, LineGain& gain, Cell t, Colour a, int d, const LineCoords& g, uint32_t line_a, uint32_t line_o) {
     const Colour o = opp(a);
     const LineSpan own = pos.line_span[t][d][a - 1], other = pos.line_span[t][d][o - 1];
     const int at = g.line_pos[d][t], own_first = g.line_pos[d][own.lo], other_first = g.line_pos[d][other.lo];
     const int own_length = g.line_pos[d][own.hi] - own_first + 1;
     const int other_last = g.line_pos[d][other.hi];
-    const LineEntry* own_before = stretchEntry(a, own.lo, own_length, d, line_a, g);
-    const LineEntry* own_after = stretchEntry(a, own.lo, own_length, d, line_a | 1u << at, g);
-    const LineEntry* other_before = stretchEntry(o, other.lo, other_last - other_first + 1, d, line_o, g);
-    const LineEntry* below = stretchEntry(o, other.lo, at - other_first, d, line_o, g);
-    const LineEntry* above = stretchEntry(o, static_cast<Cell>(t + g.dir_step[d]), other_last - at, d, line_o, g);
+    const LineEntry* own_before = stretchEntry(pos, a, own.lo, own_length, d, line_a, g);
+    const LineEntry* own_after = stretchEntry(pos, a, own.lo, own_length, d, line_a | 1u << at, g);
+    const LineEntry* other_before = stretchEntry(pos, o, other.lo, other_last - other_first + 1, d, line_o, g);
+    const LineEntry* below = stretchEntry(pos, o, other.lo, at - other_first, d, line_o, g);
+    const LineEntry* above = stretchEntry(pos, o, static_cast<Cell>(t + g.dir_step[d]), other_last - at, d, line_o, g);
     std::memset(gain.own, 0, sizeof gain.own);
     std::memset(gain.other, 0, sizeof gain.other);
     countKinds(gain.own, own_before, -1);
@@ -131,7 +131,7 @@ void workOutGain(LineGain& gain, Cell t, Colour a, int d, const LineCoords& g, u
 // Everything besides the line contents that a gain depends on: which table
 // each colour reads, the rule the tables hold, the board size; bit 63 keeps a
 // zeroed slot from ever matching.
-inline uint64_t gainContext(Colour a) {
+inline uint64_t gainContext(const Position& pos, Colour a) {
     const uint64_t a_free = pos.rule == 4 && a != pos.first_colour;
     const uint64_t o_free = pos.rule == 4 && opp(a) != pos.first_colour;
     return uint64_t{pos.rule} << 40 | a_free << 56 | o_free << 57 | uint64_t{pos.size == 20} << 58 | uint64_t{1} << 63;
@@ -140,10 +140,10 @@ inline uint64_t gainContext(Colour a) {
 // The memo's four gains of a stone of colour a at t, and their sums. Each
 // slot keeps the two gains last used, the latest first: after a child's
 // stone is taken back, the parent's gain on its line is often still there.
-void sumGains(Cell t, Colour a, const LineCoords& g, const LineGain* (&used)[4], KindLanes& own_sum,
+void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, const LineGain* (&used)[4], KindLanes& own_sum,
               KindLanes& other_sum) {
     const Colour o = opp(a);
-    const uint64_t context = gainContext(a);
+    const uint64_t context = gainContext(pos, a);
     for (int d = 0; d < 4; ++d) {
         const int first = g.line_first[d][t];
         const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
@@ -154,7 +154,7 @@ void sumGains(Cell t, Colour a, const LineCoords& g, const LineGain* (&used)[4],
                 std::swap(ways[0], ways[1]);
             } else {
                 ways[1] = ways[0];
-                workOutGain(ways[0], t, a, d, g, line_a, line_o);
+                workOutGain(pos, ways[0], t, a, d, g, line_a, line_o);
                 ways[0].key = key;
             }
         }
@@ -165,7 +165,7 @@ void sumGains(Cell t, Colour a, const LineCoords& g, const LineGain* (&used)[4],
 }
 
 // The delta of a move by colour a and the counters of its slot.
-void recordDelta(Colour a, const KindLanes& own_sum, const KindLanes& other_sum) {
+void recordDelta(Position& pos, Colour a, const KindLanes& own_sum, const KindLanes& other_sum) {
     std::memcpy(pos.last_move_delta[a - 1], &own_sum, PATTERN_KIND_COUNT);
     std::memcpy(pos.last_move_delta[opp(a) - 1], &other_sum, PATTERN_KIND_COUNT);
     sumThreatCounters(&pos.threat_counters[pos.ply][0][0], &pos.threat_counters[pos.ply - 1][0][0],
@@ -184,13 +184,13 @@ inline void setAt(uint64_t* masks, uint32_t positions, int first, int step, uint
 // The full update: the counters and the key cells from the memo. Only a
 // stretch sets bits of its colour and direction, and only on its key cells,
 // so clearing those of the two ended stretches clears all of theirs.
-void updateThreatsWithMasks(Cell t, Colour a) {
+void updateThreatsWithMasks(Position& pos, Cell t, Colour a) {
     const Colour o = opp(a);
     const LineCoords& g = lineCoordsFor(pos.size);
     KindLanes own_sum = {}, other_sum = {};
-    if (boardSupported()) {
+    if (boardSupported(pos)) {
         const LineGain* gains[4];
-        sumGains(t, a, g, gains, own_sum, other_sum);
+        sumGains(pos, t, a, g, gains, own_sum, other_sum);
         uint64_t* masks = pos.cell_masks[pos.ply];
         for (int d = 0; d < 4; ++d) {
             const int first = g.line_first[d][t], step = g.dir_step[d];
@@ -203,42 +203,42 @@ void updateThreatsWithMasks(Cell t, Colour a) {
             }
         }
     }
-    placeStone(t, a, g);
-    recordDelta(a, own_sum, other_sum);
+    placeStone(pos, t, a, g);
+    recordDelta(pos, a, own_sum, other_sum);
 }
 
 // The light update: the counters and the delta only, from the memo.
-void updateThreatsFromGains(Cell t, Colour a) {
+void updateThreatsFromGains(Position& pos, Cell t, Colour a) {
     const LineCoords& g = lineCoordsFor(pos.size);
     KindLanes own_sum = {}, other_sum = {};
-    if (boardSupported()) {
+    if (boardSupported(pos)) {
         const LineGain* gains[4];
-        sumGains(t, a, g, gains, own_sum, other_sum);
+        sumGains(pos, t, a, g, gains, own_sum, other_sum);
     }
-    placeStone(t, a, g);
-    recordDelta(a, own_sum, other_sum);
+    placeStone(pos, t, a, g);
+    recordDelta(pos, a, own_sum, other_sum);
 }
 
 }  // namespace
 
-void updateLineFull(Cell start, int length, int step, Colour colour, int mode) {
-    updateLine<true>(start, length, step, colour, mode);
+void updateLineFull(Position& pos, Cell start, int length, int step, Colour colour, int mode) {
+    updateLine<true>(pos, start, length, step, colour, mode);
 }
 
-void updateLineLight(Cell start, int length, int step, Colour colour, int mode) {
-    updateLine<false>(start, length, step, colour, mode);
+void updateLineLight(Position& pos, Cell start, int length, int step, Colour colour, int mode) {
+    updateLine<false>(pos, start, length, step, colour, mode);
 }
 
-void updateThreatsFull(Cell cell, Colour colour) { updateThreatsWithMasks(cell, colour); }
-void updateThreatsLight(Cell cell, Colour colour) { updateThreatsFromGains(cell, colour); }
+void updateThreatsFull(Position& pos, Cell cell, Colour colour) { updateThreatsWithMasks(pos, cell, colour); }
+void updateThreatsLight(Position& pos, Cell cell, Colour colour) { updateThreatsFromGains(pos, cell, colour); }
 
 void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta) {
     for (int i = 0; i < 2 * PATTERN_KIND_COUNT; ++i)
         dst[i] = static_cast<int8_t>(static_cast<uint8_t>(src[i]) + static_cast<uint8_t>(delta[i]));
 }
 
-void splitSpans(Cell t, Colour a) {
-    if (!boardSupported()) return;
+void splitSpans(Position& pos, Cell t, Colour a) {
+    if (!boardSupported(pos)) return;
     const Colour o = opp(a);
     const LineCoords& g = lineCoordsFor(pos.size);
     for (int d = 0; d < 4; ++d) {
@@ -249,8 +249,8 @@ void splitSpans(Cell t, Colour a) {
     }
 }
 
-void restoreSpans(Cell t, Colour a) {
-    if (!boardSupported()) return;
+void restoreSpans(Position& pos, Cell t, Colour a) {
+    if (!boardSupported(pos)) return;
     const Colour o = opp(a);
     const LineCoords& g = lineCoordsFor(pos.size);
     for (int d = 0; d < 4; ++d) {
@@ -260,7 +260,7 @@ void restoreSpans(Cell t, Colour a) {
     }
 }
 
-void liftStone(Cell cell, Colour colour) {
+void liftStone(Position& pos, Cell cell, Colour colour) {
     const LineCoords& g = lineCoordsFor(pos.size);
     pos.board[cell] = 0;
     if (colour != 1 && colour != 2) return;

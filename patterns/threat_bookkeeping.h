@@ -25,18 +25,18 @@ inline constexpr uint64_t keyBits(Colour colour, int key_kind) {
 
 // True when cell is a key cell of kind key_kind for colour in the current
 // ply's masks (in any direction). Valid after full moves only.
-inline bool isKeyCell(Cell cell, Colour colour, int key_kind) {
+inline bool isKeyCell(const Position& pos, Cell cell, Colour colour, int key_kind) {
     return (pos.cell_masks[pos.ply][cell] & keyBits(colour, key_kind)) != 0;
 }
 
-void updateThreatsFull(Cell cell, Colour colour);
-void updateThreatsLight(Cell cell, Colour colour);
-void updateLineFull(Cell start, int length, int step, Colour colour, int mode);
-void updateLineLight(Cell start, int length, int step, Colour colour, int mode);
+void updateThreatsFull(Position& pos, Cell cell, Colour colour);
+void updateThreatsLight(Position& pos, Cell cell, Colour colour);
+void updateLineFull(Position& pos, Cell start, int length, int step, Colour colour, int mode);
+void updateLineLight(Position& pos, Cell start, int length, int step, Colour colour, int mode);
 void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta);
-void splitSpans(Cell cell, Colour colour);
-void restoreSpans(Cell cell, Colour colour);
+void splitSpans(Position& pos, Cell cell, Colour colour);
+void restoreSpans(Position& pos, Cell cell, Colour colour);
 
 // Empties a cell that holds a stone of colour (the unmakes' counterpart of
 // the board write in the updates).
-void liftStone(Cell cell, Colour colour);
+void liftStone(Position& pos, Cell cell, Colour colour);

@@ -14,7 +14,7 @@ namespace {
 // with every empty neighbour within two steps moved to the front. star2 lists
 // the distance-2 ring before the distance-1 ring, so the nearest ring ends up
 // first: most recently touched first.
-void updateCandidates(Cell cell, int cells) {
+void updateCandidates(Position& pos, Cell cell, int cells) {
     CellList& list = pos.candidates[pos.ply];
     copyList(list, pos.candidates[pos.ply - 1], cells);
     remove(list, cell);
@@ -29,10 +29,8 @@ void updateCandidates(Cell cell, int cells) {
 
 }  // namespace
 
-uint64_t make_count = 0;
-
-void makeMove(Cell cell, Colour colour) {
-    ++make_count;
+void makeMove(Position& pos, Cell cell, Colour colour) {
+    ++pos.make_count;
     ++pos.ply;
     pos.side_to_move = opp(colour);
     pos.hash ^= ZobristKeys[colour][cell];
@@ -41,9 +39,9 @@ void makeMove(Cell cell, Colour colour) {
     // reset left them in every slot, so only the board's cells are copied.
     const int cells = pos.size * pos.size;
     std::memcpy(pos.cell_masks[pos.ply], pos.cell_masks[pos.ply - 1], cells * sizeof pos.cell_masks[0][0]);
-    updateThreatsFull(cell, colour);
-    splitSpans(cell, colour);
-    updateCandidates(cell, cells);
+    updateThreatsFull(pos, cell, colour);
+    splitSpans(pos, cell, colour);
+    updateCandidates(pos, cell, cells);
     const int8_t* delta = pos.last_move_delta[colour - 1];
     if (delta[FOUR] > 0 || delta[OPEN_THREE_WIDE] + delta[OPEN_THREE_NARROW] > 0)
         pushBack(pos.threat_stones[colour - 1], cell);
@@ -52,35 +50,35 @@ void makeMove(Cell cell, Colour colour) {
 // The colour of the stone taken back is read from its cell: B, W and BOARD
 // lines may place one colour twice in a row, so the side to move does not
 // always name it. Afterwards it is that colour's turn again.
-void unmakeMove() {
+void unmakeMove(Position& pos) {
     if (pos.ply == 0) return;
     --pos.ply;
     const Cell s = back(pos.played);
     const Colour k = pos.board[s];
-    liftStone(s, k);
+    liftStone(pos, s, k);
     pos.side_to_move = k;
     pos.hash ^= ZobristKeys[k][s];
     std::memset(pos.last_move_delta, 0, sizeof pos.last_move_delta);
-    restoreSpans(s, k);
+    restoreSpans(pos, s, k);
     remove(pos.played, s);
     remove(pos.threat_stones[k - 1], s);
 }
 
-void makeLight(Cell cell, Colour colour) {
-    ++make_count;
+void makeLight(Position& pos, Cell cell, Colour colour) {
+    ++pos.make_count;
     ++pos.ply;
     pos.side_to_move = opp(colour);
     pos.hash ^= ZobristKeys[colour][cell];
     pushBack(pos.played, cell);
-    updateThreatsLight(cell, colour);
+    updateThreatsLight(pos, cell, colour);
 }
 
-void unmakeLight() {
+void unmakeLight(Position& pos) {
     if (pos.ply == 0) return;
     const Cell s = back(pos.played);
     --pos.ply;
     const Colour k = pos.board[s];
-    liftStone(s, k);
+    liftStone(pos, s, k);
     pos.side_to_move = k;
     pos.hash ^= ZobristKeys[k][s];
     std::memset(pos.last_move_delta, 0, sizeof pos.last_move_delta);

@@ -7,14 +7,10 @@
 // evaluated but not searched further.
 #pragma once
 
-#include "position/types.h"
-
-// Makes of either kind since the counter was last reset: the node count of
-// the threat searches, kept for the benchmarks' signatures.
-extern uint64_t make_count;
+#include "position/position.h"
 
 // cell: an empty cell of the board; colour: 1 or 2.
-void makeMove(Cell cell, Colour colour);
-void unmakeMove();
-void makeLight(Cell cell, Colour colour);
-void unmakeLight();
+void makeMove(Position& pos, Cell cell, Colour colour);
+void unmakeMove(Position& pos);
+void makeLight(Position& pos, Cell cell, Colour colour);
+void unmakeLight(Position& pos);

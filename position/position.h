@@ -1,5 +1,9 @@
-// The one global Position: board, stone count (also the ply index), hash key,
+// The Position record: board, stone count (also the ply index), hash key,
 // stone lists, line stretches and the per-ply slots of the threat bookkeeping.
+//
+// Every function that reads or changes a position receives it as its first
+// parameter: the protocol owns the game's position, and a search worker owns a
+// copy of its own, so no two threads ever share one.
 //
 // Every search works on this record by making moves and taking them back in
 // strict last-in, first-out order, so taking a move back never restores slot
@@ -7,7 +11,7 @@
 #pragma once
 
 #include "position/cell_list.h"
-#include "position/types.h"
+#include "position/position.h"
 #include "position/zobrist.h"
 
 constexpr int PATTERN_KIND_COUNT = 13;
@@ -47,6 +51,19 @@ struct Position {
     uint16_t ply;           // stones on the board, index of the current slot
     uint64_t hash;          // XOR of ZobristKeys over the stones
     uint8_t search_aborted;
+    // The budget of the search running on this position (each searching
+    // thread has a position of its own): nodes counted since the decision
+    // began and their limit, the threat searches' deadline (absolute
+    // clockMs(); negative: none) and whether a threat-search node found the
+    // budget spent; the nodes left before the clock is read again.
+    uint8_t threat_timed_out;
+    int32_t clock_countdown;
+    int64_t threat_deadline_ms = INT64_MAX;
+    uint64_t nodes;
+    uint64_t node_limit = UINT64_MAX;
+    // Makes of either kind since the counter was last reset: the node count
+    // of the threat searches, kept for the benchmarks' signatures.
+    uint64_t make_count;
     uint16_t board[MAX_CELLS];
     int8_t last_move_delta[2][PATTERN_KIND_COUNT];
     // [cell][direction][colour - 1]: the stretch of that colour through the
@@ -70,7 +87,5 @@ struct Position {
     LineGain line_gains[2][MAX_CELLS][4][2];
 };
 
-extern Position pos;
-
 // Recomputes the hash from the board (debug checks and tests).
-uint64_t recomputeHash();
+uint64_t recomputeHash(const Position& pos);

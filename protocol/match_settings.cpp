@@ -1,4 +1,4 @@
-// Search parameters, time settings, the start of a match and the new-game reset.
+// The start of a match and the new-game reset.
 #include "protocol/match_settings.h"
 
 #include <cstring>
@@ -8,25 +8,8 @@
 #include "position/position.h"
 #include "search/hash_table.h"
 
-SearchParams params;
-double timeout_match = 0.0;
-double timeout_turn = 0.0;
-double time_left = 0.0;
-
-void loadDefaultParams() {
-    const int32_t weights[10] = {522, 577, 550, 200, 210, 200, 60, 63, 60, 1};
-    std::memcpy(params.eval_weight, weights, sizeof weights);
-    params.engine_colour = 1;
-    params.root_move_limit = 18;
-    params.node_move_limit = 14;
-    params.start_depth = 6;
-    params.max_depth = 20;
-    params.vcf_depth = 30;
-    params.vct_depth = 20;
-}
-
 // Every table is built here, in this order, and nowhere else before play.
-void startMatch(uint16_t size) {
+void startMatch(Position& pos, uint16_t size) {
     buildCellMaps();
     buildNeighbourTables();
     // Free-style tables for every length whatever the size; a repeated START
@@ -34,15 +17,17 @@ void startMatch(uint16_t size) {
     ensureFreestyleTables();
     ensureLineTables(0, 20);
     loadDefaultParams();
-    resetGame(0, size);
+    resetGame(pos, 0, size);
 }
 
-void resetGame(uint16_t rule, uint16_t size) {
+void resetGame(Position& pos, uint16_t rule, uint16_t size) {
     pos.rule = rule;
     pos.size = size;
     pos.ply = 0;
     pos.hash = 0;
     pos.search_aborted = 0;
+    pos.threat_timed_out = 0;
+    pos.threat_deadline_ms = INT64_MAX;
     pos.first_colour = 1;
     pos.side_to_move = 1;
     std::memset(pos.board, 0, sizeof pos.board);

@@ -43,23 +43,23 @@ bool readLine(FILE* in, char* buffer) {
     return true;
 }
 
-bool started() { return pos.size == 15 || pos.size == 20; }
-int boardCells() { return pos.size * pos.size; }
+bool started(const Position& pos) { return pos.size == 15 || pos.size == 20; }
+int boardCells(const Position& pos) { return pos.size * pos.size; }
 
 // A cell given by the manager: on the board and empty, or NONE16.
-Cell checkedCell(int x, int y) {
+Cell checkedCell(const Position& pos, int x, int y) {
     if (x < 0 || y < 0 || x >= pos.size || y >= pos.size) return NONE16;
     const Cell cell = static_cast<Cell>(y * pos.size + x);
     return pos.board[cell] == 0 ? cell : NONE16;
 }
 
-void writeMove(FILE* out, Cell m) { std::fprintf(out, "%d,%d\n", m % pos.size, m / pos.size); }
+void writeMove(const Position& pos, FILE* out, Cell m) { std::fprintf(out, "%d,%d\n", m % pos.size, m / pos.size); }
 
 // Thinks for engine_colour, plays the answer and writes it.
-void answerMove(FILE* out) {
-    const Cell m = chooseMove();
-    makeMove(m, params.engine_colour);
-    writeMove(out, m);
+void answerMove(Position& pos, FILE* out) {
+    const Cell m = chooseMove(pos);
+    makeMove(pos, m, params.engine_colour);
+    writeMove(pos, out, m);
 }
 
 uint32_t timeValue(const char* text) {
@@ -72,7 +72,7 @@ uint32_t timeValue(const char* text) {
 
 // A rule change reclassifies the stones already on the board under the new
 // tables: every stone is taken back and made again, in the same order.
-void replayUnderNewTables() {
+void replayUnderNewTables(Position& pos) {
     Cell cells[MAX_CELLS];
     Colour colours[MAX_CELLS];
     int n = 0;
@@ -80,11 +80,11 @@ void replayUnderNewTables() {
         cells[n] = c;
         colours[n++] = pos.board[c];
     }
-    while (pos.ply > 0) unmakeMove();
-    for (int i = 0; i < n; ++i) makeMove(cells[i], colours[i]);
+    while (pos.ply > 0) unmakeMove(pos);
+    for (int i = 0; i < n; ++i) makeMove(pos, cells[i], colours[i]);
 }
 
-void changeRule(FILE* out, int32_t r) {
+void changeRule(Position& pos, FILE* out, int32_t r) {
     // The rule is stored as its low 16 bits, so that is what the size check
     // must look at: 65540 would otherwise slip Renju onto a 20 x 20 board.
     if ((r & 0xFFFF) == 4 && pos.size != 15) {
@@ -95,11 +95,11 @@ void changeRule(FILE* out, int32_t r) {
     const int64_t begun = clockMs();
     pos.rule = static_cast<uint16_t>(r & 0xFFFF);
     ensureLineTables(pos.rule, pos.size);
-    if (pos.ply > 0) replayUnderNewTables();
+    if (pos.ply > 0) replayUnderNewTables(pos);
     pre_request_ms += clockMs() - begun;
 }
 
-void commandInfo(FILE* out, const CommandLine& cmd) {
+void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
     if (std::strcmp(cmd.arg1, "timeout_match") == 0)
         timeout_match = static_cast<double>(timeValue(cmd.arg2)) * 0.001;
     else if (std::strcmp(cmd.arg1, "timeout_turn") == 0)
@@ -107,71 +107,71 @@ void commandInfo(FILE* out, const CommandLine& cmd) {
     else if (std::strcmp(cmd.arg1, "time_left") == 0)
         time_left = static_cast<double>(timeValue(cmd.arg2)) * 0.001;
     else if (std::strcmp(cmd.arg1, "rule") == 0)
-        changeRule(out, infoValue(cmd.arg2));
+        changeRule(pos, out, infoValue(cmd.arg2));
 }
 
-void commandTurn(FILE* out, const CommandLine& cmd) {
-    if (!started()) return void(std::fputs(NO_BOARD_ERROR, out));
-    const Cell cell = checkedCell(smallNumber(cmd.arg1), smallNumber(cmd.arg2));
+void commandTurn(Position& pos, FILE* out, const CommandLine& cmd) {
+    if (!started(pos)) return void(std::fputs(NO_BOARD_ERROR, out));
+    const Cell cell = checkedCell(pos, smallNumber(cmd.arg1), smallNumber(cmd.arg2));
     if (cell == NONE16) return void(std::fprintf(out, "ERROR move outside the board or on an occupied cell\n"));
-    if (pos.ply + 1 >= boardCells()) return void(std::fprintf(out, "ERROR board is full\n"));
+    if (pos.ply + 1 >= boardCells(pos)) return void(std::fprintf(out, "ERROR board is full\n"));
     // The opponent has played the game's first stone when the board is empty.
     if (pos.ply == 0) params.engine_colour = opp(pos.first_colour);
-    makeMove(cell, opp(params.engine_colour));
-    answerMove(out);
+    makeMove(pos, cell, opp(params.engine_colour));
+    answerMove(pos, out);
 }
 
-void commandBegin(FILE* out) {
-    if (!started()) return void(std::fputs(NO_BOARD_ERROR, out));
-    if (pos.ply >= boardCells()) return void(std::fprintf(out, "ERROR board is full\n"));
+void commandBegin(Position& pos, FILE* out) {
+    if (!started(pos)) return void(std::fputs(NO_BOARD_ERROR, out));
+    if (pos.ply >= boardCells(pos)) return void(std::fprintf(out, "ERROR board is full\n"));
     params.engine_colour = pos.first_colour;
-    answerMove(out);
+    answerMove(pos, out);
 }
 
 // BOARD: stone lines "x,y,colour" until DONE. A block with any stone that is
 // off the board, on an occupied cell or of a colour other than 1 or 2 is
 // refused whole: its stones are taken back and no move is answered.
 // Returns false at the end of input.
-bool commandBoard(FILE* in, FILE* out) {
+bool commandBoard(Position& pos, FILE* in, FILE* out) {
     char line[LINE_BUFFER];
     const uint16_t first_colour_before = pos.first_colour;
     const uint16_t side_to_move_before = pos.side_to_move;
     int placed = 0;
-    bool refused = !started();
+    bool refused = !started(pos);
     for (;;) {
         if (!readLine(in, line)) return false;
         if (std::strcmp(line, "DONE") == 0) break;
         if (refused) continue;
         CommandLine stone;
         splitCommandLine(line, stone);
-        const Cell cell = checkedCell(smallNumber(stone.word), smallNumber(stone.arg1));
+        const Cell cell = checkedCell(pos, smallNumber(stone.word), smallNumber(stone.arg1));
         const int k = smallNumber(stone.arg2);
         if (cell == NONE16 || (k != 1 && k != 2)) {
             refused = true;
             continue;
         }
-        makeMove(cell, static_cast<Colour>(k));
+        makeMove(pos, cell, static_cast<Colour>(k));
         ++placed;
         if (pos.ply == 1) pos.first_colour = static_cast<uint16_t>(k);
     }
-    if (!refused && pos.ply >= boardCells()) refused = true;  // nothing left to answer
+    if (!refused && pos.ply >= boardCells(pos)) refused = true;  // nothing left to answer
     if (refused) {
-        for (int i = 0; i < placed; ++i) unmakeMove();
+        for (int i = 0; i < placed; ++i) unmakeMove(pos);
         pos.first_colour = first_colour_before;
         pos.side_to_move = side_to_move_before;
-        std::fputs(started() ? "ERROR bad BOARD block: no stone placed\n" : NO_BOARD_ERROR, out);
+        std::fputs(started(pos) ? "ERROR bad BOARD block: no stone placed\n" : NO_BOARD_ERROR, out);
         return true;
     }
     params.engine_colour = pos.ply % 2 == 0 ? pos.first_colour : opp(pos.first_colour);
-    answerMove(out);
+    answerMove(pos, out);
     return true;
 }
 
-void commandStone(FILE* out, const CommandLine& cmd, Colour colour) {
-    if (!started()) return void(std::fputs(NO_BOARD_ERROR, out));
-    const Cell cell = checkedCell(smallNumber(cmd.arg1), smallNumber(cmd.arg2));
+void commandStone(Position& pos, FILE* out, const CommandLine& cmd, Colour colour) {
+    if (!started(pos)) return void(std::fputs(NO_BOARD_ERROR, out));
+    const Cell cell = checkedCell(pos, smallNumber(cmd.arg1), smallNumber(cmd.arg2));
     if (cell == NONE16) return void(std::fprintf(out, "ERROR move outside the board or on an occupied cell\n"));
-    makeMove(cell, colour);
+    makeMove(pos, cell, colour);
 }
 
 }  // namespace
@@ -204,8 +204,16 @@ int32_t infoValue(const char* text) {
     return value;
 }
 
+Position& gamePosition() {
+    // The game the manager plays: the only position that lives across
+    // commands. Searches receive it (or copies of it) by reference.
+    static Position game;
+    return game;
+}
+
 int runProtocolLoop(FILE* in, FILE* out) {
     message_out = out;
+    Position& pos = gamePosition();
     char line[LINE_BUFFER];
     while (readLine(in, line)) {
         if (line[0] == '\0') {  // an empty line is no command
@@ -218,45 +226,45 @@ int runProtocolLoop(FILE* in, FILE* out) {
         if (std::strcmp(w, "START") == 0) {
             const int size = smallNumber(cmd.arg1);
             if (size == 15 || size == 20) {
-                startMatch(static_cast<uint16_t>(size));
+                startMatch(pos, static_cast<uint16_t>(size));
                 std::fprintf(out, "OK\n");
             } else {
                 std::fprintf(out, "ERROR Board size should be 15 * 15 or 20 * 20\n");
             }
         } else if (std::strcmp(w, "TURN") == 0) {
-            commandTurn(out, cmd);
+            commandTurn(pos, out, cmd);
         } else if (std::strcmp(w, "BEGIN") == 0) {
-            commandBegin(out);
+            commandBegin(pos, out);
         } else if (std::strcmp(w, "BOARD") == 0) {
-            if (!commandBoard(in, out)) break;
+            if (!commandBoard(pos, in, out)) break;
         } else if (std::strcmp(w, "INFO") == 0) {
-            commandInfo(out, cmd);
+            commandInfo(pos, out, cmd);
         } else if (std::strcmp(w, "END") == 0) {
             return 0;
         } else if (std::strcmp(w, "ABOUT") == 0) {
             std::fprintf(out, "%s\n", ABOUT_LINE);
         } else if (std::strcmp(w, "RESTART") == 0) {
-            if (started()) {
+            if (started(pos)) {
                 loadDefaultParams();
-                resetGame(pos.rule, pos.size);
+                resetGame(pos, pos.rule, pos.size);
                 std::fprintf(out, "OK\n");
             } else {
                 std::fputs(NO_BOARD_ERROR, out);
             }
         } else if (std::strcmp(w, "TAKEBACK") == 0) {
-            if (started()) {
-                unmakeMove();
+            if (started(pos)) {
+                unmakeMove(pos);
                 std::fprintf(out, "OK\n");
             } else {
                 std::fputs(NO_BOARD_ERROR, out);
             }
         } else if (std::strcmp(w, "B") == 0) {
-            commandStone(out, cmd, 1);
+            commandStone(pos, out, cmd, 1);
         } else if (std::strcmp(w, "W") == 0) {
-            commandStone(out, cmd, 2);
+            commandStone(pos, out, cmd, 2);
         } else if (std::strcmp(w, "U") == 0) {
-            if (started())
-                unmakeMove();
+            if (started(pos))
+                unmakeMove(pos);
             else
                 std::fputs(NO_BOARD_ERROR, out);
         } else {

@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "position/position.h"
+
 // Runs the command loop until END or the end of input; returns the exit code
 // (0 in both cases).
 int runProtocolLoop(FILE* in, FILE* out);
+
+// The position of the game being played (empty, size 0, before the first START).
+Position& gamePosition();
 
 // Line buffers: one read yields at most LINE_CHARS characters; a longer line
 // arrives in pieces, each handled as a line of its own.

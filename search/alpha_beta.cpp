@@ -1,42 +1,60 @@
 // alphaBeta and orderRootMoves.
 #include "search/alpha_beta.h"
 
+#include <cmath>
+
 #include "position/move_making.h"
 #include "position/position.h"
-#include "protocol/match_settings.h"
 #include "search/evaluation.h"
 #include "search/hash_table.h"
 #include "search/move_generation.h"
+#include "search/search_settings.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
 
 int64_t search_start = 0;
 uint64_t alpha_beta_nodes = 0;
 
-Score alphaBeta(int depth, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root, double time_budget) {
+namespace {
+
+// The clock reading at which a bounded search stops: the first whole
+// millisecond at which clock - search_start + TIME_LIMIT_SLACK_MS reaches
+// time_budget; none for a budget too large to be a time limit (a search
+// bounded by nodes or depth only).
+int64_t deadlineOf(double time_budget) {
+    if (!(time_budget < 1e9)) return NO_DEADLINE;
+    return search_start - TIME_LIMIT_SLACK_MS + static_cast<int64_t>(std::ceil(time_budget * 1000.0));
+}
+
+}  // namespace
+
+Score alphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root, double time_budget) {
     ++alpha_beta_nodes;
     const Colour other = opp(side);
-    // 1. Clock test at every node: out of time, answer what is worst for the engine.
-    if (time_budget != 0.0 &&
-        static_cast<double>(clockMs() - search_start + TIME_LIMIT_SLACK_MS) >= time_budget * 1000.0) {
-        pos.search_aborted = 1;
-        return side == params.engine_colour ? -WIN_SCORE : WIN_SCORE;
+    // 1. Budget test (time, node limit, stop request): once it is spent,
+    // every node answers what is worst for the engine.
+    if (time_budget != 0.0) {
+        if (at_root) readClockAtNextNode(pos);
+        if (pos.search_aborted || budgetSpent(pos, deadlineOf(time_budget))) {
+            pos.search_aborted = 1;
+            return side == params.engine_colour ? -WIN_SCORE : WIN_SCORE;
+        }
     }
     // 2. The root is never answered from the table: it must fill root_results.
     if (!at_root) {
-        const HashProbe hit = probeHash(depth, alpha, beta);
+        const HashProbe hit = probeHash(pos, depth, alpha, beta);
         if (hit.found) return hit.score;
     }
     // 3.
     uint16_t distance = 0;
-    const uint16_t w = checkOutcome(side, distance);
+    const uint16_t w = checkOutcome(pos, side, distance);
     if (w != OUTCOME_NONE) return outcomeScore(w, side, distance, pos.ply);
     // 4.
-    if (depth == 0) return evaluate(side);
+    if (depth == 0) return evaluate(pos, side);
 
     // 5. Depth-1 nodes try every candidate unordered: their children are leaves.
     const bool light = depth == 1;
-    if (!light && !at_root) generateMoves(side);
+    if (!light && !at_root) generateMoves(pos, side);
     const CellList& moves = light ? pos.candidates[pos.ply] : pos.move_list[pos.ply];
     // 6.
     if (at_root) pos.root_result_count = 0;
@@ -50,17 +68,17 @@ Score alphaBeta(int depth, Colour side, Cell& best_move, Score alpha, Score beta
         const Cell next = moves.nodes[m].next;
         if (next != LIST_END) prefetchHashEntry(pos.hash ^ ZobristKeys[side][next]);
         if (light)
-            makeLight(m, side);
+            makeLight(pos, m, side);
         else
-            makeMove(m, side);
-        const Score v = -alphaBeta(depth - 1, other, child_move, -beta, -alpha, false, time_budget);
+            makeMove(pos, m, side);
+        const Score v = -alphaBeta(pos, depth - 1, other, child_move, -beta, -alpha, false, time_budget);
         if (at_root) pos.root_results[pos.root_result_count++] = {m, v};
         if (light)
-            unmakeLight();
+            unmakeLight(pos);
         else
-            unmakeMove();
+            unmakeMove(pos);
         if (v >= beta) {
-            if (!pos.search_aborted) storeHash(depth, beta, BOUND_LOWER, m);
+            if (!pos.search_aborted) storeHash(pos, depth, beta, BOUND_LOWER, m);
             return beta;
         }
         if (v > alpha) {
@@ -70,22 +88,22 @@ Score alphaBeta(int depth, Colour side, Cell& best_move, Score alpha, Score beta
         }
     }
     // 8. Nothing learnt after the time ran out is trusted enough to store.
-    if (!pos.search_aborted) storeHash(depth, alpha, bound, best_move);
+    if (!pos.search_aborted) storeHash(pos, depth, alpha, bound, best_move);
     return alpha;
 }
 
-void orderRootMoves() {
+void orderRootMoves(Position& pos) {
     CellList& list = pos.move_list[pos.ply];
     clear(list);
     const Colour engine = params.engine_colour;
-    if (restrictToThreatReplies(engine)) return;
+    if (restrictToThreatReplies(pos, engine)) return;
     ScoredCell scored[MAX_CELLS];
     int count = 0;
     Cell scratch = NONE16;
     FOR_EACH_CELL(m, pos.candidates[pos.ply]) {
-        makeMove(m, engine);
-        const Score score = -alphaBeta(1, opp(engine), scratch, -SCORE_INF, SCORE_INF, false, 0.0);
-        unmakeMove();
+        makeMove(pos, m, engine);
+        const Score score = -alphaBeta(pos, 1, opp(engine), scratch, -SCORE_INF, SCORE_INF, false, 0.0);
+        unmakeMove(pos);
         scored[count++] = {m, score};
     }
     sortScoredCells(scored, count);

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "position/types.h"
+#include "position/position.h"
 
 // Where the decision writes its MESSAGE lines (the protocol's output).
 extern FILE* message_out;
@@ -16,10 +16,10 @@ extern int64_t pre_request_ms;
 
 // The engine's next stone for engine_colour; the Position is left as found.
 // Always an empty cell of the board.
-Cell chooseMove();
+Cell chooseMove(Position& pos);
 
 // Sorts root_results[0 .. root_result_count) by score, highest first, stable.
-void sortRootResults();
+void sortRootResults(Position& pos);
 
 // The alpha-beta time budget in seconds once spent_seconds have gone by,
 // from the manager's time settings. A timeout_match of 0 means no match

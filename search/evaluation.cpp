@@ -1,11 +1,11 @@
 // evaluate.
 #include "search/evaluation.h"
+#include "search/search_settings.h"
 
 #include "patterns/line_patterns.h"
 #include "position/position.h"
-#include "protocol/match_settings.h"
 
-Score evaluate(Colour colour) {
+Score evaluate(const Position& pos, Colour colour) {
     const int8_t* own = pos.threat_counters[pos.ply][colour - 1];
     const int8_t* other = pos.threat_counters[pos.ply][opp(colour) - 1];
     Score score = 0;

@@ -20,7 +20,7 @@ bool table_written = false;
 bool table_touched = false;
 }  // namespace
 
-HashProbe probeHash(int depth, Score alpha, Score beta) {
+HashProbe probeHash(const Position& pos, int depth, Score alpha, Score beta) {
     const HashEntry& e = hash_table[pos.hash & HASH_SLOT_MASK];
     if (e.key != pos.hash) return {false, 0};
     // A proven win or loss holds whatever depth it was found at.
@@ -33,7 +33,7 @@ HashProbe probeHash(int depth, Score alpha, Score beta) {
     return {false, 0};
 }
 
-void storeHash(int depth, Score score, uint8_t bound, Cell best_move) {
+void storeHash(Position& pos, int depth, Score score, uint8_t bound, Cell best_move) {
     HashEntry& e = hash_table[pos.hash & HASH_SLOT_MASK];
     if (pos.ply + depth < e.horizon) return;
     e.key = pos.hash;
@@ -44,7 +44,7 @@ void storeHash(int depth, Score score, uint8_t bound, Cell best_move) {
     table_written = true;
 }
 
-Cell hashMove() {
+Cell hashMove(const Position& pos) {
     const HashEntry& e = hash_table[pos.hash & HASH_SLOT_MASK];
     // A never-written entry (bound 0) names no move even for the key 0.
     return e.key == pos.hash && e.bound != BOUND_NONE ? e.best_move : NONE16;

@@ -7,7 +7,7 @@
 // it, and shallower entries are the first to be replaced.
 #pragma once
 
-#include "position/types.h"
+#include "position/position.h"
 
 enum Bound : uint8_t {
     BOUND_NONE = 0,   // never written
@@ -40,7 +40,7 @@ struct HashProbe {
 // that its probe does not wait for memory.
 inline void prefetchHashEntry(uint64_t key) { __builtin_prefetch(&hash_table[key & HASH_SLOT_MASK]); }
 
-HashProbe probeHash(int depth, Score alpha, Score beta);
-void storeHash(int depth, Score score, uint8_t bound, Cell best_move);
-Cell hashMove();
+HashProbe probeHash(const Position& pos, int depth, Score alpha, Score beta);
+void storeHash(Position& pos, int depth, Score score, uint8_t bound, Cell best_move);
+Cell hashMove(const Position& pos);
 void clearHashTable();

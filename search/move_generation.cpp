@@ -5,21 +5,21 @@
 #include "patterns/threat_bookkeeping.h"
 #include "position/move_making.h"
 #include "position/position.h"
-#include "protocol/match_settings.h"
 #include "search/evaluation.h"
 #include "search/hash_table.h"
+#include "search/search_settings.h"
 #include "threats/threat_moves.h"
 
 void sortScoredCells(ScoredCell* cells, int count) { stableSortByScore(cells, count); }
 
-bool restrictToThreatReplies(Colour a) {
+bool restrictToThreatReplies(Position& pos, Colour a) {
     const Colour o = opp(a);
     const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
     CellList& list = pos.move_list[pos.ply];
     const CellList& candidates = pos.candidates[pos.ply];
     if (theirs[FOUR] > 0) {
         // One block suffices to search: a second four is already lost.
-        const Cell block = firstFiveCell(o);
+        const Cell block = firstFiveCell(pos, o);
         if (block != NONE16) {
             pushBack(list, block);
             return true;
@@ -27,31 +27,31 @@ bool restrictToThreatReplies(Colour a) {
     }
     if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
         FOR_EACH_CELL(e, candidates) {
-            if (isKeyCell(e, o, THREE_DEFENCE_CELL) || isKeyCell(e, a, FOUR_CELL)) pushBack(list, e);
+            if (isKeyCell(pos, e, o, THREE_DEFENCE_CELL) || isKeyCell(pos, e, a, FOUR_CELL)) pushBack(list, e);
         }
         return true;
     }
     return false;
 }
 
-void generateMoves(Colour a) {
+void generateMoves(Position& pos, Colour a) {
     CellList& list = pos.move_list[pos.ply];
     clear(list);
-    if (restrictToThreatReplies(a)) return;
+    if (restrictToThreatReplies(pos, a)) return;
 
     ScoredCell scored[MAX_CELLS];
     int count = 0;
     FOR_EACH_CELL(m, pos.candidates[pos.ply]) {
-        makeLight(m, a);
-        scored[count++] = {m, evaluate(a)};
-        unmakeLight();
+        makeLight(pos, m, a);
+        scored[count++] = {m, evaluate(pos, a)};
+        unmakeLight(pos);
     }
     sortScoredCells(scored, count);
     const int keep = count < params.node_move_limit ? count : params.node_move_limit;
     for (int i = 0; i < keep; ++i) pushBack(list, scored[i].cell);
 
     // The table's best move is searched first, kept or not.
-    const Cell h = hashMove();
+    const Cell h = hashMove(pos);
     if (h < MAX_CELLS && h < pos.size * pos.size && pos.board[h] == 0) {
         remove(list, h);
         pushFront(list, h);

@@ -1,17 +1,17 @@
 // Which moves an alpha-beta node searches and in which order.
 #pragma once
 
-#include "position/types.h"
+#include "position/position.h"
 
 // When the opponent of colour threatens (a four, or a live three), fills the
 // empty current move_list with the replies and returns true (possibly with no
 // cell); otherwise returns false and leaves the list alone.
-bool restrictToThreatReplies(Colour colour);
+bool restrictToThreatReplies(Position& pos, Colour colour);
 
 // Fills the current move_list: the threat replies, or else the candidates
 // ordered by the evaluation after each move, capped at node_move_limit, with
 // the hash move in front.
-void generateMoves(Colour colour);
+void generateMoves(Position& pos, Colour colour);
 
 struct ScoredCell {
     Cell cell;

@@ -15,6 +15,7 @@
 #include "tests/support/board_setup.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
@@ -40,23 +41,23 @@ int moveless_nodes = 0;
 
 Score negamax(int depth, Colour side) {
     uint16_t distance = 0;
-    const uint16_t winner = checkOutcome(side, distance);
+    const uint16_t winner = checkOutcome(pos, side, distance);
     if (winner != OUTCOME_NONE) return decidedScore(winner, side, distance);
-    if (depth == 0) return evaluate(side);
-    if (depth >= 2) generateMoves(side);
+    if (depth == 0) return evaluate(pos, side);
+    if (depth >= 2) generateMoves(pos, side);
     const std::vector<Cell> moves = listed(depth >= 2 ? pos.move_list[pos.ply] : pos.candidates[pos.ply]);
     if (moves.empty()) ++moveless_nodes;
     Score best = -SCORE_INF;
     for (Cell m : moves) {
         if (depth >= 2)
-            makeMove(m, side);
+            makeMove(pos, m, side);
         else
-            makeLight(m, side);
+            makeLight(pos, m, side);
         best = std::max(best, -negamax(depth - 1, opp(side)));
         if (depth >= 2)
-            unmakeMove();
+            unmakeMove(pos);
         else
-            unmakeLight();
+            unmakeLight(pos);
     }
     return best;
 }
@@ -66,14 +67,14 @@ std::vector<Score> rootValues(int depth, Colour side) {
     std::vector<Score> values;
     for (Cell m : listed(pos.move_list[pos.ply])) {
         if (depth >= 2)
-            makeMove(m, side);
+            makeMove(pos, m, side);
         else
-            makeLight(m, side);
+            makeLight(pos, m, side);
         values.push_back(-negamax(depth - 1, opp(side)));
         if (depth >= 2)
-            unmakeMove();
+            unmakeMove(pos);
         else
-            unmakeLight();
+            unmakeLight(pos);
     }
     return values;
 }
@@ -116,7 +117,7 @@ TEST_F(AlphaBeta, RootResultsAgreeWithPlainNegamax) {
             ASSERT_TRUE(playMoves(c.moves));
             const Colour side = pos.side_to_move;
             params.engine_colour = side;
-            orderRootMoves();
+            orderRootMoves(pos);
             const std::vector<Cell> roots = listed(pos.move_list[pos.ply]);
             ASSERT_GE(roots.size(), 2u) << boardText();
             // The root list stands; an empty table keeps hash moves out of both searches.
@@ -127,7 +128,7 @@ TEST_F(AlphaBeta, RootResultsAgreeWithPlainNegamax) {
 
             const Snapshot before = takeSnapshot();
             Cell best = NONE16;
-            const Score result = alphaBeta(depth, side, best, -SCORE_INF, SCORE_INF, true, 0.0);
+            const Score result = alphaBeta(pos, depth, side, best, -SCORE_INF, SCORE_INF, true, 0.0);
             EXPECT_EQ(differenceFrom(before), "");
             EXPECT_EQ(listed(pos.move_list[pos.ply]), roots);
 
@@ -146,7 +147,7 @@ TEST_F(AlphaBeta, RootResultsAgreeWithPlainNegamax) {
             EXPECT_EQ(result, values[first_best]);
             EXPECT_EQ(best, roots[first_best]);
             // The root stores its own result like any node.
-            EXPECT_EQ(hashMove(), best);
+            EXPECT_EQ(hashMove(pos), best);
         }
     }
 }
@@ -161,12 +162,12 @@ TEST_F(AlphaBeta, RootOrderingIsTheStableBestByTheReply) {
         const Colour side = pos.side_to_move;
         params.engine_colour = side;
         clear(pos.move_list[pos.ply]);
-        if (restrictToThreatReplies(side)) continue;  // the replies are move generation's business
+        if (restrictToThreatReplies(pos, side)) continue;  // the replies are move generation's business
         std::vector<ScoredCell> scored;
         for (Cell m : listed(pos.candidates[pos.ply])) {
-            makeMove(m, side);
+            makeMove(pos, m, side);
             scored.push_back({m, -negamax(1, opp(side))});
-            unmakeMove();
+            unmakeMove(pos);
         }
         std::stable_sort(scored.begin(), scored.end(),
                          [](const ScoredCell& a, const ScoredCell& b) { return a.score > b.score; });
@@ -174,7 +175,7 @@ TEST_F(AlphaBeta, RootOrderingIsTheStableBestByTheReply) {
         std::vector<Cell> expected;
         for (size_t i = 0; i < 18; ++i) expected.push_back(scored[i].cell);
         const Snapshot before = takeSnapshot();
-        orderRootMoves();
+        orderRootMoves(pos);
         EXPECT_EQ(differenceFrom(before), "");
         EXPECT_EQ(listed(pos.move_list[pos.ply]), expected) << boardText();
     }
@@ -238,8 +239,8 @@ TEST_F(AlphaBeta, DecidedNodesReturnBeforeTheirMoves) {
                 pos.root_result_count = 3;
                 const uint64_t nodes = alpha_beta_nodes;
                 Cell best = NONE16;
-                EXPECT_EQ(alphaBeta(depth, c.side, best, -SCORE_INF, SCORE_INF, at_root, 0.0), c.expected()) << boardText();
-                EXPECT_EQ(alphaBeta(depth, c.side, best, 100, 200, at_root, 0.0), c.expected());
+                EXPECT_EQ(alphaBeta(pos, depth, c.side, best, -SCORE_INF, SCORE_INF, at_root, 0.0), c.expected()) << boardText();
+                EXPECT_EQ(alphaBeta(pos, depth, c.side, best, 100, 200, at_root, 0.0), c.expected());
                 EXPECT_EQ(alpha_beta_nodes - nodes, 2u);
                 EXPECT_EQ(best, NONE16);
                 EXPECT_EQ(pos.root_result_count, 3);
@@ -257,17 +258,18 @@ TEST_F(AlphaBeta, SpentBudgetAnswersTheWorstForTheEngine) {
             newGame(0, 15);
             ASSERT_TRUE(playMoves("7,7 8,7 8,10 6,8"));
             params.engine_colour = engine;
-            orderRootMoves();
+            orderRootMoves(pos);
             clearHashTable();
             pos.search_aborted = 0;
             pos.root_result_count = 3;
             search_start = clockMs() - 1000;
+            readClockAtNextNode(pos);  // a node below the root reads the clock only now and then
             Cell best = NONE16;
-            const Score v = alphaBeta(4, 1, best, -SCORE_INF, SCORE_INF, at_root, 0.5);
+            const Score v = alphaBeta(pos, 4, 1, best, -SCORE_INF, SCORE_INF, at_root, 0.5);
             EXPECT_EQ(v, engine == 1 ? -WIN_SCORE : WIN_SCORE);
             EXPECT_TRUE(pos.search_aborted);
             EXPECT_EQ(pos.root_result_count, 3);
-            EXPECT_EQ(hashMove(), NONE16);
+            EXPECT_EQ(hashMove(pos), NONE16);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "tests/support/line_reference.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
@@ -153,12 +154,12 @@ TEST(CellList, CopyIsIndependent) {
 // Plays a short game with threats, edge stones and a filled move list, so
 // that a reset has something to undo in every part of the record.
 void dirtyPosition(uint16_t size) {
-    startMatch(size);
+    startMatch(pos, size);
     const Cell centre = size == 20 ? 210 : 112;
     const Cell last = static_cast<Cell>(size * size - 1);
     const Cell moves[][2] = {{centre, 1},     {0, 2}, {Cell(centre + 1), 1}, {Cell(size - 1), 2},
                              {Cell(centre + 2), 1}, {last, 2}, {Cell(centre + size), 1}};
-    for (const auto& m : moves) makeMove(m[0], m[1]);
+    for (const auto& m : moves) makeMove(pos, m[0], m[1]);
     pushBack(pos.move_list[pos.ply], centre + 3);
     pos.first_colour = 2;
     pos.search_aborted = 1;
@@ -209,31 +210,31 @@ TEST(Position, ResetGameEmptiesEverything) {
     for (const uint16_t size : {20, 15}) {
         SCOPED_TRACE("size " + std::to_string(size));
         ASSERT_NO_FATAL_FAILURE(dirtyPosition(size));
-        resetGame(0, size);
+        resetGame(pos, 0, size);
         expectEmptyBoard(0, size);
     }
     ASSERT_NO_FATAL_FAILURE(dirtyPosition(15));
-    resetGame(1, 15);
+    resetGame(pos, 1, 15);
     expectEmptyBoard(1, 15);
 }
 
 TEST(Position, HashOfTwoStonesInEitherOrder) {
-    startMatch(15);
+    startMatch(pos, 15);
     const uint64_t both = ZobristKeys[1][112] ^ ZobristKeys[2][113];
     ASSERT_NE(ZobristKeys[1][112], 0u);
     ASSERT_NE(ZobristKeys[2][113], 0u);
     ASSERT_NE(both, 0u);
     const Cell orders[2][2][2] = {{{112, 1}, {113, 2}}, {{113, 2}, {112, 1}}};
     for (const auto& order : orders) {
-        makeMove(order[0][0], order[0][1]);
+        makeMove(pos, order[0][0], order[0][1]);
         EXPECT_EQ(pos.hash, ZobristKeys[order[0][1]][order[0][0]]);
-        makeMove(order[1][0], order[1][1]);
+        makeMove(pos, order[1][0], order[1][1]);
         EXPECT_EQ(pos.hash, both);
-        EXPECT_EQ(recomputeHash(), both);
+        EXPECT_EQ(recomputeHash(pos), both);
         EXPECT_EQ(pos.ply, 2);
-        unmakeMove();
+        unmakeMove(pos);
         EXPECT_EQ(pos.hash, ZobristKeys[order[0][1]][order[0][0]]);
-        unmakeMove();
+        unmakeMove(pos);
         EXPECT_EQ(pos.hash, 0u);
         EXPECT_EQ(pos.ply, 0);
     }

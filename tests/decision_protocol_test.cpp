@@ -13,6 +13,7 @@
 #include "search/decision.h"
 #include "tests/support/board_setup.h"
 #include "tests/support/engine_process.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST_F(DecisionProtocol, OpponentVctAgainstEveryMoveIsAnnouncedAndSearched) {
     message_out = sink;
     timeout_turn = 1.0;
     params.engine_colour = 1;
-    chooseMove();
+    chooseMove(pos);
     timeout_turn = 0.0;
     message_out = stdout;
     std::fclose(sink);

@@ -9,6 +9,7 @@
 #include "protocol/match_settings.h"
 #include "search/decision.h"
 #include "tests/support/board_setup.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(SortRootResults, HighestFirstAndEqualScoresKeepSearchOrder) {
     for (const SortCase& c : cases) {
         pos.root_result_count = static_cast<uint16_t>(c.in.size());
         for (size_t i = 0; i < c.in.size(); ++i) pos.root_results[i] = c.in[i];
-        sortRootResults();
+        sortRootResults(pos);
         std::vector<Cell> order;
         for (size_t i = 0; i < c.in.size(); ++i) order.push_back(pos.root_results[i].cell);
         EXPECT_EQ(order, c.out);
@@ -69,7 +70,7 @@ struct Answer {
 Answer decide() {
     FILE* out = std::tmpfile();
     message_out = out;
-    Answer a{chooseMove(), ""};
+    Answer a{chooseMove(pos), ""};
     message_out = stdout;
     std::rewind(out);
     for (int ch; (ch = std::fgetc(out)) != EOF;) a.messages += static_cast<char>(ch);

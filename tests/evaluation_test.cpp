@@ -12,6 +12,7 @@
 #include "search/evaluation.h"
 #include "tests/support/board_setup.h"
 #include "tests/support/recount.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ struct CounterCase {
     const char* name;
     std::vector<KindCount> black;
     std::vector<KindCount> white;
-    Score expected;  // evaluate(1)
+    Score expected;  // evaluate(pos, 1)
 };
 
 // Writes the counters of the current slot directly: the evaluation reads
@@ -61,8 +62,8 @@ TEST_F(Evaluation, WeighsTheCountersOfTheCurrentSlot) {
     for (const CounterCase& c : cases) {
         SCOPED_TRACE(c.name);
         setCounters(c);
-        EXPECT_EQ(evaluate(1), c.expected);
-        EXPECT_EQ(evaluate(2), -c.expected);
+        EXPECT_EQ(evaluate(pos, 1), c.expected);
+        EXPECT_EQ(evaluate(pos, 2), -c.expected);
     }
 }
 
@@ -70,8 +71,8 @@ TEST_F(Evaluation, EachWeightedKindAloneGivesItsWeight) {
     for (int k = FOUR; k <= CLOSED_ONE; ++k) {
         SCOPED_TRACE(patternKindName(k));
         setCounters({"", {{k, 1}}, {}, 0});
-        EXPECT_EQ(evaluate(1), WEIGHT_OF_KIND[k]);
-        EXPECT_EQ(evaluate(2), -WEIGHT_OF_KIND[k]);
+        EXPECT_EQ(evaluate(pos, 1), WEIGHT_OF_KIND[k]);
+        EXPECT_EQ(evaluate(pos, 2), -WEIGHT_OF_KIND[k]);
     }
 }
 
@@ -79,9 +80,9 @@ TEST_F(Evaluation, EachWeightedKindAloneGivesItsWeight) {
 TEST_F(Evaluation, ReadsTheWeightsAfreshAndDefaultsRestoreThem) {
     setCounters({"", {{OPEN_THREE_WIDE, 1}}, {{CLOSED_THREE, 1}}, 0});
     params.eval_weight[OPEN_THREE_WIDE - FOUR] = 1000;
-    EXPECT_EQ(evaluate(1), 800);
+    EXPECT_EQ(evaluate(pos, 1), 800);
     loadDefaultParams();
-    EXPECT_EQ(evaluate(1), 377);
+    EXPECT_EQ(evaluate(pos, 1), 377);
 }
 
 std::vector<std::string> openingLines(const char* file, size_t limit) {
@@ -120,9 +121,9 @@ TEST_F(Evaluation, MatchesTheWeightedRecountOfRealPositions) {
                 recountPosition(r);
                 Score weighted = 0;
                 for (int k = 0; k < PATTERN_KIND_COUNT; ++k) weighted += WEIGHT_OF_KIND[k] * (r.counters[0][k] - r.counters[1][k]);
-                ASSERT_EQ(evaluate(1), weighted) << boardText();
-                ASSERT_EQ(evaluate(2), -weighted) << boardText();
-                makeMove(front(pos.candidates[pos.ply]), pos.side_to_move);
+                ASSERT_EQ(evaluate(pos, 1), weighted) << boardText();
+                ASSERT_EQ(evaluate(pos, 2), -weighted) << boardText();
+                makeMove(pos, front(pos.candidates[pos.ply]), pos.side_to_move);
             }
         }
     }

@@ -8,6 +8,7 @@
 
 #include "patterns/geometry.h"
 #include "tests/support/line_reference.h"
+#include "tests/support/game_position.h"
 
 namespace {
 

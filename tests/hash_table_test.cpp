@@ -7,6 +7,7 @@
 
 #include "position/position.h"
 #include "search/hash_table.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
@@ -104,8 +105,8 @@ const Scenario kScenarios[] = {
 void runStep(const Step& s) {
     pos.hash = s.hash;
     pos.ply = static_cast<uint16_t>(s.ply);
-    if (s.op == STORE) return storeHash(s.depth, s.score_or_alpha, s.bound, static_cast<Cell>(s.ply));
-    const HashProbe p = probeHash(s.depth, s.score_or_alpha, s.beta);
+    if (s.op == STORE) return storeHash(pos, s.depth, s.score_or_alpha, s.bound, static_cast<Cell>(s.ply));
+    const HashProbe p = probeHash(pos, s.depth, s.score_or_alpha, s.beta);
     EXPECT_EQ(p.found, s.found) << "probe of hash " << std::hex << s.hash << std::dec << " at ply " << s.ply
                                 << " depth " << s.depth;
     if (p.found && s.found) {
@@ -129,25 +130,25 @@ TEST(HashTable, ProbeAndStoreRules) {
 TEST(HashTable, StoreWritesTheEntryAndTheHashMove) {
     clearHashTable();
     pos.hash = H1;
-    EXPECT_EQ(hashMove(), NONE16) << "never-written entry";
+    EXPECT_EQ(hashMove(pos), NONE16) << "never-written entry";
     pos.ply = 250;
-    storeHash(10, -42, BOUND_LOWER, 137);
+    storeHash(pos, 10, -42, BOUND_LOWER, 137);
     const HashEntry& e = hash_table[H1 & HASH_SLOT_MASK];
     EXPECT_EQ(e.key, H1);
     EXPECT_EQ(e.score, -42);
     EXPECT_EQ(e.horizon, 4);  // 260 mod 256
     EXPECT_EQ(e.bound, BOUND_LOWER);
     EXPECT_EQ(e.best_move, 137);
-    EXPECT_EQ(hashMove(), 137);
+    EXPECT_EQ(hashMove(pos), 137);
     pos.hash = H1_TWIN;
-    EXPECT_EQ(hashMove(), NONE16);
-    storeHash(10, 5, BOUND_EXACT, NONE16);  // no move found: the slot names none
-    EXPECT_EQ(hashMove(), NONE16);
+    EXPECT_EQ(hashMove(pos), NONE16);
+    storeHash(pos, 10, 5, BOUND_EXACT, NONE16);  // no move found: the slot names none
+    EXPECT_EQ(hashMove(pos), NONE16);
     pos.hash = H1;
-    EXPECT_EQ(hashMove(), NONE16);
+    EXPECT_EQ(hashMove(pos), NONE16);
     clearHashTable();
     pos.hash = H1_TWIN;
-    EXPECT_EQ(hashMove(), NONE16) << "after the clear";
+    EXPECT_EQ(hashMove(pos), NONE16) << "after the clear";
     pos.hash = 0;
     pos.ply = 0;
 }

@@ -11,6 +11,7 @@
 
 #include "patterns/line_patterns.h"
 #include "tests/support/line_reference.h"
+#include "tests/support/game_position.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "search/hash_table.h"
 #include "search/move_generation.h"
 #include "tests/support/board_setup.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ std::vector<Cell> candidatesAmong(const std::vector<Cell>& wanted) {
 std::vector<Cell> expectedOrderedMoves(Colour colour) {
     std::vector<ScoredCell> scored;
     FOR_EACH_CELL(m, pos.candidates[pos.ply]) {
-        makeLight(m, colour);
-        scored.push_back({m, evaluate(colour)});
-        unmakeLight();
+        makeLight(pos, m, colour);
+        scored.push_back({m, evaluate(pos, colour)});
+        unmakeLight(pos);
     }
     std::stable_sort(scored.begin(), scored.end(),
                      [](const ScoredCell& a, const ScoredCell& b) { return a.score > b.score; });
@@ -71,8 +72,8 @@ TEST_F(MoveGeneration, OpponentFourLeavesOnlyItsFiveCell) {
             ...............
             ..X...X...X...X
         )");
-        storeHash(4, 0, BOUND_EXACT, m['h']);
-        generateMoves(1);
+        storeHash(pos, 4, 0, BOUND_EXACT, m['h']);
+        generateMoves(pos, 1);
         EXPECT_EQ(cellsOf(pos.move_list[pos.ply]), std::vector<Cell>{m['a']});
     }
     {
@@ -91,7 +92,7 @@ TEST_F(MoveGeneration, OpponentFourLeavesOnlyItsFiveCell) {
             ..............O
         )", 0, 4);
         const std::vector<Cell> first = {candidatesAmong({m['a'], m['b']}).front()};
-        generateMoves(1);
+        generateMoves(pos, 1);
         EXPECT_EQ(cellsOf(pos.move_list[pos.ply]), first);
     }
 }
@@ -166,8 +167,8 @@ TEST_F(MoveGeneration, OpponentLiveThreeLeavesDefencesAndFoursUncapped) {
         for (const char* r = c.replies; *r; ++r) wanted.push_back(m[*r]);
         const std::vector<Cell> expected = candidatesAmong(wanted);
         ASSERT_EQ(expected.size(), wanted.size()) << "a reply cell is no candidate\n" << boardText();
-        storeHash(4, 0, BOUND_EXACT, front(pos.candidates[pos.ply]));
-        generateMoves(1);
+        storeHash(pos, 4, 0, BOUND_EXACT, front(pos.candidates[pos.ply]));
+        generateMoves(pos, 1);
         EXPECT_EQ(named(cellsOf(pos.move_list[pos.ply])), named(expected)) << boardText();
     }
 }
@@ -199,7 +200,7 @@ TEST_F(MoveGeneration, NoOpponentThreatRestrictsNothing) {
         SCOPED_TRACE(c.name);
         c.setup();
         clear(pos.move_list[pos.ply]);
-        EXPECT_FALSE(restrictToThreatReplies(1));
+        EXPECT_FALSE(restrictToThreatReplies(pos, 1));
         EXPECT_EQ(pos.move_list[pos.ply].count, 0);
     }
 }
@@ -210,7 +211,7 @@ TEST_F(MoveGeneration, EqualScoresKeepCandidateOrderUpToTheCap) {
     setupDiagram(0, 15, "X", 7, 7);
     const std::vector<Cell> all = cellsOf(pos.candidates[pos.ply]);
     ASSERT_EQ(all.size(), 16u);
-    generateMoves(2);
+    generateMoves(pos, 2);
     EXPECT_EQ(cellsOf(pos.move_list[pos.ply]), std::vector<Cell>(all.begin(), all.begin() + 14));
 }
 
@@ -234,9 +235,9 @@ TEST_F(MoveGeneration, OrdersByTheEvaluationAfterEachMove) {
         ASSERT_TRUE(playMoves(g.moves));
         const Colour side = pos.side_to_move;
         clear(pos.move_list[pos.ply]);
-        ASSERT_FALSE(restrictToThreatReplies(side)) << boardText();
+        ASSERT_FALSE(restrictToThreatReplies(pos, side)) << boardText();
         const std::vector<Cell> expected = expectedOrderedMoves(side);
-        generateMoves(side);
+        generateMoves(pos, side);
         EXPECT_EQ(named(cellsOf(pos.move_list[pos.ply])), named(expected)) << boardText();
     }
 }
@@ -265,13 +266,13 @@ TEST_F(MoveGeneration, HashMoveGoesInFrontUnlessOccupied) {
     for (const HashCase& c : cases) {
         SCOPED_TRACE(c.name);
         clearHashTable();
-        storeHash(2, 0, BOUND_EXACT, c.hash_move);
+        storeHash(pos, 2, 0, BOUND_EXACT, c.hash_move);
         std::vector<Cell> expected = plain;
         if (c.in_front) {
             expected.erase(std::remove(expected.begin(), expected.end(), c.hash_move), expected.end());
             expected.insert(expected.begin(), c.hash_move);
         }
-        generateMoves(1);
+        generateMoves(pos, 1);
         EXPECT_EQ(named(cellsOf(pos.move_list[pos.ply])), named(expected));
     }
     clearHashTable();

@@ -11,12 +11,13 @@
 #include "position/move_making.h"
 #include "protocol/match_settings.h"
 #include "tests/support/recount.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
 void emptyBoard(uint16_t size) {
-    startMatch(size);
-    resetGame(0, size);
+    startMatch(pos, size);
+    resetGame(pos, 0, size);
 }
 
 Cell at(int x, int y) { return static_cast<Cell>(x + y * pos.size); }
@@ -29,13 +30,13 @@ std::vector<Cell> cellsOf(const CellList& list) {
 
 TEST(MoveMaking, MakeAndUnmakeOnTheEmptyBoard) {
     emptyBoard(15);
-    makeMove(112, 1);
+    makeMove(pos, 112, 1);
     EXPECT_EQ(pos.ply, 1);
     EXPECT_EQ(pos.side_to_move, 2);
     EXPECT_EQ(pos.hash, ZobristKeys[1][112]);
     EXPECT_EQ(cellsOf(pos.played), std::vector<Cell>{112});
     EXPECT_EQ(pos.board[112], 1);
-    unmakeMove();
+    unmakeMove(pos);
     EXPECT_EQ(pos.ply, 0);
     EXPECT_EQ(pos.side_to_move, 1);
     EXPECT_EQ(pos.hash, 0u);
@@ -49,16 +50,16 @@ TEST(MoveMaking, MakeAndUnmakeOnTheEmptyBoard) {
 TEST(MoveMaking, HashDependsOnlyOnTheStones) {
     emptyBoard(15);
     const uint64_t expected = ZobristKeys[1][112] ^ ZobristKeys[2][113];
-    makeMove(112, 1);
-    makeMove(113, 2);
+    makeMove(pos, 112, 1);
+    makeMove(pos, 113, 2);
     EXPECT_EQ(pos.hash, expected);
-    unmakeMove();
-    unmakeMove();
-    makeMove(113, 2);
-    makeLight(112, 1);
+    unmakeMove(pos);
+    unmakeMove(pos);
+    makeMove(pos, 113, 2);
+    makeLight(pos, 112, 1);
     EXPECT_EQ(pos.hash, expected);
-    unmakeLight();
-    unmakeMove();
+    unmakeLight(pos);
+    unmakeMove(pos);
     EXPECT_EQ(pos.hash, 0u);
 }
 
@@ -84,7 +85,7 @@ TEST(MoveMaking, CandidateOrder) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << ", last move " << c.moves.back());
         emptyBoard(c.size);
         Colour colour = 1;
-        for (Cell m : c.moves) makeMove(m, colour), colour = opp(colour);
+        for (Cell m : c.moves) makeMove(pos, m, colour), colour = opp(colour);
         EXPECT_EQ(cellsOf(pos.candidates[pos.ply]), c.candidates);
     }
 }
@@ -128,28 +129,28 @@ TEST(MoveMaking, ThreatStones) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         emptyBoard(15);
-        for (auto [x, colour] : c.setup) makeMove(at(x, 7), colour);
+        for (auto [x, colour] : c.setup) makeMove(pos, at(x, 7), colour);
         const std::vector<Cell> before = cellsOf(pos.threat_stones[0]);
         const std::vector<Cell> other = cellsOf(pos.threat_stones[1]);
         std::vector<Cell> after = before;
         if (c.listed) after.push_back(at(c.move_x, 7));
 
-        makeLight(at(c.move_x, 7), 1);
+        makeLight(pos, at(c.move_x, 7), 1);
         EXPECT_EQ(cellsOf(pos.threat_stones[0]), before) << "makeLight";
-        unmakeLight();
-        makeMove(at(c.move_x, 7), 1);
+        unmakeLight(pos);
+        makeMove(pos, at(c.move_x, 7), 1);
         EXPECT_EQ(cellsOf(pos.threat_stones[0]), after) << "makeMove";
         EXPECT_EQ(cellsOf(pos.threat_stones[1]), other);
         if (!c.listed) {
             EXPECT_LE(pos.last_move_delta[0][FOUR], 0);
         }
-        unmakeMove();
+        unmakeMove(pos);
         EXPECT_EQ(cellsOf(pos.threat_stones[0]), before) << "unmakeMove";
     }
     // The open four itself: the threes fall by one, OPEN_FOUR rises, FOUR not.
     emptyBoard(15);
-    for (int x = 6; x <= 8; ++x) makeMove(at(x, 7), 1);
-    makeMove(at(9, 7), 1);
+    for (int x = 6; x <= 8; ++x) makeMove(pos, at(x, 7), 1);
+    makeMove(pos, at(9, 7), 1);
     EXPECT_EQ(pos.last_move_delta[0][OPEN_FOUR], 1);
     EXPECT_EQ(pos.last_move_delta[0][FOUR], 0);
     EXPECT_EQ(pos.last_move_delta[0][OPEN_THREE_WIDE] + pos.last_move_delta[0][OPEN_THREE_NARROW], -1);
@@ -160,7 +161,7 @@ TEST(MoveMaking, ThreatStones) {
 TEST(MoveMaking, UnmakeLeavesTheSlotBelowAsItWas) {
     emptyBoard(15);
     for (auto [cell, colour] : {std::pair<Cell, Colour>{112, 1}, {113, 2}, {97, 1}, {127, 2}, {98, 1}})
-        makeMove(cell, colour);
+        makeMove(pos, cell, colour);
     const int ply = pos.ply;
     const std::vector<Cell> candidates = cellsOf(pos.candidates[ply]);
     int8_t counters[2][PATTERN_KIND_COUNT];
@@ -169,11 +170,11 @@ TEST(MoveMaking, UnmakeLeavesTheSlotBelowAsItWas) {
     std::memcpy(masks, pos.cell_masks[ply], sizeof masks);
     ASSERT_NE(std::count(std::begin(masks), std::end(masks), 0u), MAX_CELLS) << "the position should have key cells";
 
-    makeMove(99, 2);  // moves existing candidates to the front, blocks colour 1's diagonal
+    makeMove(pos, 99, 2);  // moves existing candidates to the front, blocks colour 1's diagonal
     ASSERT_NE(cellsOf(pos.candidates[pos.ply]), candidates);
-    unmakeMove();
-    makeLight(96, 2);
-    unmakeLight();
+    unmakeMove(pos);
+    makeLight(pos, 96, 2);
+    unmakeLight(pos);
     ASSERT_EQ(pos.ply, ply);
     EXPECT_EQ(cellsOf(pos.candidates[ply]), candidates);
     EXPECT_EQ(std::memcmp(pos.threat_counters[ply], counters, sizeof counters), 0);
@@ -183,13 +184,13 @@ TEST(MoveMaking, UnmakeLeavesTheSlotBelowAsItWas) {
 
 TEST(MoveMaking, UnmakesOnTheEmptyBoardChangeNothing) {
     emptyBoard(15);
-    makeMove(112, 1);
-    unmakeMove();  // leaves some history in the slots above
+    makeMove(pos, 112, 1);
+    unmakeMove(pos);  // leaves some history in the slots above
     static Position before;
     std::memcpy(&before, &pos, sizeof pos);
-    unmakeMove();
+    unmakeMove(pos);
     EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0) << "unmakeMove";
-    unmakeLight();
+    unmakeLight(pos);
     EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0) << "unmakeLight";
 }
 
@@ -208,14 +209,14 @@ TEST(MoveMaking, FullTwentyBoardStaysInBounds) {
             std::memcpy(masks_399, pos.cell_masks[399], sizeof masks_399);
             std::memcpy(counters_399, pos.threat_counters[399], sizeof counters_399);
         }
-        makeMove(static_cast<Cell>(7 * i % MAX_CELLS), static_cast<Colour>(1 + (i / 2) % 2));
+        makeMove(pos, static_cast<Cell>(7 * i % MAX_CELLS), static_cast<Colour>(1 + (i / 2) % 2));
         if (i % 40 == 39 && !expectMatchesRecount("filling the board")) return;
     }
     ASSERT_EQ(pos.ply, 400);
     EXPECT_EQ(pos.candidates[400].count, 0);
     EXPECT_EQ(std::memcmp(pos.cell_masks[399], masks_399, sizeof masks_399), 0);
     EXPECT_EQ(std::memcmp(pos.threat_counters[399], counters_399, sizeof counters_399), 0);
-    while (pos.ply > 0) unmakeMove();
+    while (pos.ply > 0) unmakeMove(pos);
     EXPECT_EQ(pos.hash, 0u);
     EXPECT_EQ(pos.played.count, 0);
     EXPECT_EQ(std::memcmp(empty_spans, pos.line_span, sizeof empty_spans), 0);

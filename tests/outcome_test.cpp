@@ -14,6 +14,7 @@
 #include "tests/support/board_setup.h"
 #include "tests/support/recount.h"
 #include "threats/outcome.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_P(CheckOutcome, DecidesFromTheCurrentSlot) {
     for (const Count& n : c.delta) pos.last_move_delta[n.colour - 1][n.kind] = static_cast<int8_t>(n.value);
 
     uint16_t distance = 77;
-    EXPECT_EQ(checkOutcome(c.side, distance), c.result);
+    EXPECT_EQ(checkOutcome(pos, c.side, distance), c.result);
     EXPECT_EQ(distance, c.result == NONE ? 77 : c.distance);
 }
 
@@ -151,7 +152,7 @@ bool earlierCandidate(Cell a, Cell b) {
 Cell forcedMoveForX() {
     clear(pos.move_list[pos.ply]);
     const Snapshot before = takeSnapshot();
-    const bool found = findForcedMove(1);
+    const bool found = findForcedMove(pos, 1);
     EXPECT_EQ(differenceFrom(before), "");
     expectMatchesRecount("after findForcedMove");
     const CellList& list = pos.move_list[pos.ply];
@@ -349,10 +350,10 @@ TEST(FindForcedMove, MakesNoTrialWhenNoConditionHolds) {
         const int8_t* delta = &pos.last_move_delta[0][0];
         ASSERT_TRUE(std::any_of(delta, delta + 2 * PATTERN_KIND_COUNT, [](int8_t v) { return v != 0; }));
         clear(pos.move_list[pos.ply]);
+        pos.make_count = 0;
         const Snapshot before = takeSnapshot();
-        make_count = 0;
-        EXPECT_FALSE(findForcedMove(1));
-        EXPECT_EQ(make_count, 0u);
+        EXPECT_FALSE(findForcedMove(pos, 1));
+        EXPECT_EQ(pos.make_count, 0u);
         EXPECT_TRUE(identicalBytes(before));
     }
 }

@@ -17,6 +17,7 @@
 #include "search/decision.h"
 #include "tests/support/board_setup.h"
 #include "tests/support/recount.h"
+#include "tests/support/game_position.h"
 
 namespace {
 

@@ -4,15 +4,17 @@
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "search/decision.h"
+#include "tests/support/game_position.h"
 
 TEST(Smoke, EmptyBoardAnswersTheCentre) {
-    startMatch(15);
-    EXPECT_EQ(chooseMove(), 112);
-    startMatch(20);
-    EXPECT_EQ(chooseMove(), 210);
+    startMatch(pos, 15);
+    EXPECT_EQ(chooseMove(pos), 112);
+    startMatch(pos, 20);
+    EXPECT_EQ(chooseMove(pos), 210);
 }
 
 #include "tests/support/engine_process.h"
+#include "tests/support/game_position.h"
 
 TEST(Smoke, BinaryAnswersOverItsProtocol) {
     const Session s = runSession("START 15\nBEGIN\nEND\n");

@@ -12,14 +12,15 @@
 #include "position/move_making.h"
 #include "protocol/match_settings.h"
 #include "tests/support/recount.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
 // The tables of rule and size, then an empty board (as START and INFO rule do).
 void emptyBoard(uint16_t rule, uint16_t size) {
-    startMatch(size);
+    startMatch(pos, size);
     ensureLineTables(rule, size);
-    resetGame(rule, size);
+    resetGame(pos, rule, size);
 }
 
 Cell at(int x, int y) { return static_cast<Cell>(x + y * pos.size); }
@@ -164,7 +165,7 @@ TEST_P(RandomGames, BookkeepingEqualsRecountAndUnwindsExactly) {
     bool ok = true;
     for (int game = 0; game < config.games && ok; ++game) {
         uint64_t rng = 0x6D6F7276ull * 1000 + static_cast<uint64_t>(game) * 7919 + config.size * 31 + config.rule;
-        resetGame(config.rule, config.size);
+        resetGame(pos, config.rule, config.size);
         pos.first_colour = game % 2 == 0 ? 1 : 2;
         Colour colour = pos.first_colour;
         const int stones = 40 + below(rng, 81);
@@ -172,7 +173,7 @@ TEST_P(RandomGames, BookkeepingEqualsRecountAndUnwindsExactly) {
         auto takeBack = [&](int count) {
             for (int i = 0; i < count && ok && pos.ply > 0; ++i) {
                 const Colour removed = pos.board[back(pos.played)];
-                unmakeMove();
+                unmakeMove(pos);
                 std::snprintf(context, sizeof context, "game %d, unmakeMove to ply %d", game, pos.ply);
                 ok = expectRestored(history[pos.ply], removed, context);
             }
@@ -181,14 +182,14 @@ TEST_P(RandomGames, BookkeepingEqualsRecountAndUnwindsExactly) {
             record(history[pos.ply]);
             // A light probe by either colour, taken back at once.
             const Colour probe_colour = static_cast<Colour>(1 + below(rng, 2));
-            makeLight(randomEmptyCell(rng), probe_colour);
+            makeLight(pos, randomEmptyCell(rng), probe_colour);
             std::snprintf(context, sizeof context, "game %d, makeLight at ply %d", game, pos.ply);
             ok = expectMatchesRecount(context, RECOUNT_LIGHT) && expectDeltaIsCounterChange(context);
-            unmakeLight();
+            unmakeLight(pos);
             ok = ok && expectRestored(history[pos.ply], probe_colour, context);
 
             const Cell cell = pickCell(rng, colour);
-            makeMove(cell, colour);
+            makeMove(pos, cell, colour);
             std::snprintf(context, sizeof context, "game %d, makeMove %d by colour %d at ply %d", game, cell, colour,
                           pos.ply);
             ok = ok && expectMatchesRecount(context) && expectDeltaIsCounterChange(context);
@@ -255,7 +256,7 @@ TEST(ThreatBookkeeping, FirstStoneAtTheCentreIsFourOpenOnes) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << ", colour " << c.colour);
         emptyBoard(0, c.size);
         pos.first_colour = c.colour;
-        makeMove(c.centre, c.colour);
+        makeMove(pos, c.centre, c.colour);
         for (int a = 0; a < 2; ++a)
             for (int k = 0; k < PATTERN_KIND_COUNT; ++k) {
                 const int expected = a == c.colour - 1 && k == OPEN_ONE_WIDE ? 4 : 0;
@@ -284,7 +285,7 @@ TEST(ThreatBookkeeping, CornerStones) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "size " << n << ", corner (" << c.x << "," << c.y << ")");
             emptyBoard(0, n);
-            makeMove(at(c.x, c.y), 1);
+            makeMove(pos, at(c.x, c.y), 1);
             for (int k = 0; k < PATTERN_KIND_COUNT; ++k) {
                 int expected = 0;
                 for (uint32_t code : c.codes) expected += kindCount(line_tables[n][code], k);
@@ -292,14 +293,14 @@ TEST(ThreatBookkeeping, CornerStones) {
                 EXPECT_EQ(pos.last_move_delta[1][k], 0) << patternKindName(k);
             }
             expectMatchesRecount("lone corner stone");
-            unmakeMove();
+            unmakeMove(pos);
             const int sx = c.x == 0 ? 1 : -1, sy = c.y == 0 ? 1 : -1;
-            makeMove(at(c.x + 2 * sx, c.y), 2);
-            makeMove(at(c.x, c.y + 2 * sy), 2);
-            makeMove(at(c.x + 2 * sx, c.y + 2 * sy), 2);
-            makeMove(at(c.x, c.y), 1);
+            makeMove(pos, at(c.x + 2 * sx, c.y), 2);
+            makeMove(pos, at(c.x, c.y + 2 * sy), 2);
+            makeMove(pos, at(c.x + 2 * sx, c.y + 2 * sy), 2);
+            makeMove(pos, at(c.x, c.y), 1);
             expectMatchesRecount("corner stone cutting three lines") && expectDeltaIsCounterChange("corner cut");
-            makeMove(at(c.x + sx, c.y + sy), 2);
+            makeMove(pos, at(c.x + sx, c.y + sy), 2);
             expectMatchesRecount("stone next to the corner") && expectDeltaIsCounterChange("next to the corner");
         }
     }
@@ -314,10 +315,10 @@ TEST(ThreatBookkeeping, CuttingAnOpenFourLeavesAFour) {
     for (const Case& c : {Case{9, 4}, Case{4, 9}}) {
         SCOPED_TRACE(testing::Message() << "cut at x " << c.cut_x);
         emptyBoard(0, 15);
-        for (int x = 5; x <= 8; ++x) makeMove(at(x, 7), 1);
+        for (int x = 5; x <= 8; ++x) makeMove(pos, at(x, 7), 1);
         ASSERT_EQ(pos.threat_counters[pos.ply][0][OPEN_FOUR], 1);
         EXPECT_EQ(cellsWithBits(keyBits(1, FIVE_CELL)), 0) << "an open four records no five cell";
-        makeMove(at(c.cut_x, 7), 2);
+        makeMove(pos, at(c.cut_x, 7), 2);
         EXPECT_EQ(pos.last_move_delta[0][OPEN_FOUR], -1);
         EXPECT_EQ(pos.last_move_delta[0][FOUR], 1);
         EXPECT_EQ(pos.threat_counters[pos.ply][0][FOUR], 1);
@@ -333,13 +334,13 @@ TEST(ThreatBookkeeping, CompletingAFiveTurnsTheFourIntoAFive) {
     for (int gap : {7, 5, 3}) {
         SCOPED_TRACE(testing::Message() << "gap at x " << gap);
         emptyBoard(0, 15);
-        makeMove(at(2, 7), 2);
-        makeMove(at(8, 7), 2);
+        makeMove(pos, at(2, 7), 2);
+        makeMove(pos, at(8, 7), 2);
         for (int x = 3; x <= 7; ++x)
-            if (x != gap) makeMove(at(x, 7), 1);
+            if (x != gap) makeMove(pos, at(x, 7), 1);
         ASSERT_EQ(pos.threat_counters[pos.ply][0][FOUR], 1);
         EXPECT_EQ(pos.cell_masks[pos.ply][at(gap, 7)], keyBit(1, FIVE_CELL, 0));
-        makeMove(at(gap, 7), 1);
+        makeMove(pos, at(gap, 7), 1);
         EXPECT_EQ(pos.last_move_delta[0][FIVE], 1);
         EXPECT_EQ(pos.last_move_delta[0][FOUR], -1);
         EXPECT_EQ(pos.threat_counters[pos.ply][0][FIVE], 1);
@@ -367,9 +368,9 @@ TEST(ThreatBookkeeping, OverlineCountsOnlyWhereTheRuleBindsTheColour) {
                                         << c.mover);
         emptyBoard(c.rule, 15);
         pos.first_colour = c.first;
-        makeMove(at(7, 3), opp(c.mover));  // a stone of the other colour off the row
-        for (int x : {3, 4, 5, 7, 8}) makeMove(at(x, 7), c.mover);
-        makeMove(at(6, 7), c.mover);
+        makeMove(pos, at(7, 3), opp(c.mover));  // a stone of the other colour off the row
+        for (int x : {3, 4, 5, 7, 8}) makeMove(pos, at(x, 7), c.mover);
+        makeMove(pos, at(6, 7), c.mover);
         EXPECT_EQ(pos.threat_counters[pos.ply][c.mover - 1][OVERLINE], c.overlines);
         EXPECT_EQ(pos.threat_counters[pos.ply][c.mover - 1][FIVE], c.fives);
         EXPECT_EQ(pos.last_move_delta[c.mover - 1][OVERLINE], c.overlines);
@@ -379,19 +380,19 @@ TEST(ThreatBookkeeping, OverlineCountsOnlyWhereTheRuleBindsTheColour) {
 
 TEST(ThreatBookkeeping, LineModesOtherThanAddAndRemoveDoNothing) {
     emptyBoard(0, 15);
-    for (int x = 5; x <= 8; ++x) makeMove(at(x, 7), 1);
-    makeMove(at(9, 7), 2);  // leaves a four with a five cell
+    for (int x = 5; x <= 8; ++x) makeMove(pos, at(x, 7), 1);
+    makeMove(pos, at(9, 7), 2);  // leaves a four with a five cell
     std::memset(pos.last_move_delta, 0, sizeof pos.last_move_delta);
     const uint64_t five_cell = pos.cell_masks[pos.ply][at(4, 7)];
     ASSERT_NE(five_cell, 0u);
     for (int mode : {2, -1, 255}) {
-        updateLineFull(at(0, 7), 9, 1, 1, mode);
-        updateLineLight(at(0, 7), 9, 1, 1, mode);
+        updateLineFull(pos, at(0, 7), 9, 1, 1, mode);
+        updateLineLight(pos, at(0, 7), 9, 1, 1, mode);
     }
     EXPECT_TRUE(deltaIsZero());
     EXPECT_EQ(pos.cell_masks[pos.ply][at(4, 7)], five_cell);
     // The same stretch removed does change both: the calls above could fail.
-    updateLineFull(at(0, 7), 9, 1, 1, LINE_REMOVE);
+    updateLineFull(pos, at(0, 7), 9, 1, 1, LINE_REMOVE);
     EXPECT_EQ(pos.last_move_delta[0][FOUR], -1);
     EXPECT_EQ(pos.cell_masks[pos.ply][at(4, 7)], 0u);
 }
@@ -415,13 +416,13 @@ TEST(ThreatBookkeeping, CounterSumsWrapModulo256) {
 // and the counters are carried forward unchanged.
 TEST(ThreatBookkeeping, UnsupportedSizeOnlyWritesTheBoard) {
     emptyBoard(0, 15);
-    resetGame(0, 10);
+    resetGame(pos, 0, 10);
     for (int i = 0; i < 2 * PATTERN_KIND_COUNT; ++i) (&pos.threat_counters[0][0][0])[i] = static_cast<int8_t>(i);
     static LineSpan spans[MAX_CELLS][4][2];
     std::memcpy(spans, pos.line_span, sizeof spans);
     pos.ply = 1;
-    updateThreatsFull(5, 1);
-    splitSpans(5, 1);
+    updateThreatsFull(pos, 5, 1);
+    splitSpans(pos, 5, 1);
     EXPECT_EQ(pos.board[5], 1);
     EXPECT_EQ(std::memcmp(pos.threat_counters[1], pos.threat_counters[0], sizeof pos.threat_counters[0]), 0);
     EXPECT_TRUE(deltaIsZero());

@@ -15,6 +15,7 @@
 #include "threats/search_clock.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
@@ -343,7 +344,7 @@ TEST(ThreatSearches, DecidedRootReturnsAtOnceWithoutBestMove) {
             setupDiagram(c.rule, 15, c.diagram);
             if (c.rule == 4) {
                 clear(pos.move_list[pos.ply]);
-                EXPECT_FALSE(findForcedMove(1));
+                EXPECT_FALSE(findForcedMove(pos, 1));
             }
             const SearchRun run = runSearch(search, 20, 1, 1);
             EXPECT_EQ(run.score, c.score);
@@ -358,12 +359,12 @@ TEST(ThreatSearches, PassedDeadlineFindsNoWinAndRestoresThePosition) {
     // Both searches win here without a deadline (a VCF is a VCT too).
     setupDiagram(0, 15, four_then_four_three);
     for (ThreatSearch search : {searchVcf, searchVct}) {
-        armThreatDeadline(clockMs());
+        armThreatDeadline(pos, clockMs());
         const SearchRun late = runSearch(search, 20, 1, 1);
         EXPECT_LE(late.score, WIN_THRESHOLD);
-        EXPECT_TRUE(threat_search_timed_out);
+        EXPECT_TRUE(pos.threat_timed_out);
         EXPECT_EQ(late.damage, "");
-        armThreatDeadline(-1);
+        armThreatDeadline(pos, NO_DEADLINE);
         EXPECT_GT(runSearch(search, 20, 1, 1).score, WIN_THRESHOLD);
     }
 }

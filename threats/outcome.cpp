@@ -5,7 +5,7 @@
 #include "position/move_making.h"
 #include "position/position.h"
 
-uint16_t checkOutcome(Colour a, uint16_t& distance) {
+uint16_t checkOutcome(const Position& pos, Colour a, uint16_t& distance) {
     const Colour o = opp(a);
     const int8_t (*t)[PATTERN_KIND_COUNT] = pos.threat_counters[pos.ply];
     const int8_t (*dl)[PATTERN_KIND_COUNT] = pos.last_move_delta;
@@ -39,12 +39,12 @@ namespace {
 // Walks the current candidates and returns the first cell whose light trial
 // for colour passes test (read on the delta), or NONE16.
 template <typename Test>
-Cell firstPassingTrial(Colour colour, Test test) {
+Cell firstPassingTrial(Position& pos, Colour colour, Test test) {
     const CellList& candidates = pos.candidates[pos.ply];
     FOR_EACH_CELL(e, candidates) {
-        makeLight(e, colour);
+        makeLight(pos, e, colour);
         const bool passes = test(pos.last_move_delta);
-        unmakeLight();
+        unmakeLight(pos);
         if (passes) return e;
     }
     return NONE16;
@@ -52,7 +52,7 @@ Cell firstPassingTrial(Colour colour, Test test) {
 
 }  // namespace
 
-bool findForcedMove(Colour a) {
+bool findForcedMove(Position& pos, Colour a) {
     const Colour o = opp(a);
     const int ai = a - 1, oi = o - 1;
     const int8_t (*t)[PATTERN_KIND_COUNT] = pos.threat_counters[pos.ply];
@@ -63,11 +63,11 @@ bool findForcedMove(Colour a) {
     const bool renju_first = pos.rule == 4 && a == pos.first_colour;
 
     Cell found = NONE16;
-    if (own_four) found = firstPassingTrial(a, [&](const int8_t (*d)[PATTERN_KIND_COUNT]) { return d[ai][FIVE] > 0; });
+    if (own_four) found = firstPassingTrial(pos, a, [&](const int8_t (*d)[PATTERN_KIND_COUNT]) { return d[ai][FIVE] > 0; });
     if (found == NONE16 && their_open_four)
-        found = firstPassingTrial(a, [&](const int8_t (*d)[PATTERN_KIND_COUNT]) { return d[oi][OPEN_FOUR] < 0; });
+        found = firstPassingTrial(pos, a, [&](const int8_t (*d)[PATTERN_KIND_COUNT]) { return d[oi][OPEN_FOUR] < 0; });
     if (found == NONE16 && own_three)
-        found = firstPassingTrial(a, [&](const int8_t (*d)[PATTERN_KIND_COUNT]) {
+        found = firstPassingTrial(pos, a, [&](const int8_t (*d)[PATTERN_KIND_COUNT]) {
             // The first player under Renju may not make a four-four on the way.
             if (renju_first) return d[ai][OPEN_FOUR] == 1 && d[ai][FOUR] == 0;
             return d[ai][OPEN_FOUR] > 0;

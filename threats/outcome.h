@@ -6,7 +6,7 @@
 // the block of an open four, or an open four made from one's own three.
 #pragma once
 
-#include "position/types.h"
+#include "position/position.h"
 
 constexpr uint16_t OUTCOME_DRAW = 400;
 constexpr uint16_t OUTCOME_NONE = 0xFFFF;
@@ -15,7 +15,7 @@ constexpr uint16_t OUTCOME_NONE = 0xFFFF;
 // (written unless OUTCOME_NONE) counts the plies until the five stands:
 // 0 decided now, 1 the side to move makes five, 2 the opponent makes five
 // whatever happens, 3 the side to move makes an open four now.
-uint16_t checkOutcome(Colour colour, uint16_t& distance);
+uint16_t checkOutcome(const Position& pos, Colour colour, uint16_t& distance);
 
 // Score of a decided node for the side to move, as every search scores it.
 inline Score outcomeScore(uint16_t result, Colour side, uint16_t distance, int ply) {
@@ -24,4 +24,4 @@ inline Score outcomeScore(uint16_t result, Colour side, uint16_t distance, int p
 }
 
 // On true the forced cell has been appended to the current move_list.
-bool findForcedMove(Colour colour);
+bool findForcedMove(Position& pos, Colour colour);

@@ -1,4 +1,4 @@
-// Process clock.
+// Process clock and the stop request.
 #include "threats/search_clock.h"
 
 #include <chrono>
@@ -7,8 +7,7 @@ namespace {
 const std::chrono::steady_clock::time_point process_start = std::chrono::steady_clock::now();
 }
 
-int64_t threat_deadline_ms = -1;
-bool threat_search_timed_out = false;
+std::atomic<bool> stop_requested{false};
 
 int64_t clockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - process_start)

@@ -8,10 +8,10 @@
 
 // The first cell of the current candidates where colour would complete a
 // five (the block of its four), or NONE16.
-inline Cell firstFiveCell(Colour colour) {
+inline Cell firstFiveCell(const Position& pos, Colour colour) {
     const CellList& candidates = pos.candidates[pos.ply];
     FOR_EACH_CELL(e, candidates) {
-        if (isKeyCell(e, colour, FIVE_CELL)) return e;
+        if (isKeyCell(pos, e, colour, FIVE_CELL)) return e;
     }
     return NONE16;
 }
@@ -22,19 +22,19 @@ inline Cell firstFiveCell(Colour colour) {
 // last ply. The attacker's first proven win ends the node: no shorter win is
 // sought.
 template <typename Child>
-Score searchThreatMoves(const CellList& moves, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha,
+Score searchThreatMoves(Position& pos, const CellList& moves, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha,
                         Score beta, Child child) {
     FOR_EACH_CELL(e, moves) {
         const bool full = depth > 1;
         if (full)
-            makeMove(e, side);
+            makeMove(pos, e, side);
         else
-            makeLight(e, side);
+            makeLight(pos, e, side);
         const Score v = -child(-beta, -alpha);
         if (full)
-            unmakeMove();
+            unmakeMove(pos);
         else
-            unmakeLight();
+            unmakeLight(pos);
         if (v >= beta) return beta;
         if (v > alpha) {
             alpha = v;

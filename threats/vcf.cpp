@@ -10,15 +10,15 @@
 #include "threats/search_clock.h"
 #include "threats/threat_moves.h"
 
-Score searchVcf(int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root) {
-    if (threatTimeUp()) return 0;  // out of time: no win found along this line
+Score searchVcf(Position& pos, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root) {
+    if (threatTimeUp(pos)) return 0;  // out of time: no win found along this line
     const Colour o = opp(side);
     // 1. The centre of the attacker's moves below the root: its latest four.
     const Cell centre = back(pos.threat_stones[attacker - 1]);
 
     // 2. Decided positions end the line; depth 0 is undecided.
     uint16_t distance = 0;
-    const uint16_t r = checkOutcome(side, distance);
+    const uint16_t r = checkOutcome(pos, side, distance);
     if (r != OUTCOME_NONE) return outcomeScore(r, side, distance, pos.ply);
     if (depth == 0) return 0;
 
@@ -28,13 +28,13 @@ Score searchVcf(int depth, Colour attacker, Colour side, Cell& best_move, Score 
     const CellList& candidates = pos.candidates[pos.ply];
     if (pos.threat_counters[pos.ply][o - 1][FOUR] > 0) {
         // Facing a four there is one move: the block on its five cell.
-        const Cell block = firstFiveCell(o);
+        const Cell block = firstFiveCell(pos, o);
         if (block != NONE16) pushBack(moves, block);
     } else if (side != attacker) {
         // The attacker made no four: the defender is free, the VCF failed.
     } else if (at_root) {
         FOR_EACH_CELL(e, candidates) {
-            if (isKeyCell(e, side, FOUR_CELL)) pushBack(moves, e);
+            if (isKeyCell(pos, e, side, FOUR_CELL)) pushBack(moves, e);
         }
     } else if (centre < MAX_CELLS) {
         // Below the root the next four lies near the last one. With no four
@@ -42,7 +42,7 @@ Score searchVcf(int depth, Colour attacker, Colour side, Cell& best_move, Score 
         const BoardGeometry& geo = geometryFor(pos.size);
         for (int i = 0; i < geo.star4_within4[centre]; ++i) {
             const Cell e = geo.star4[centre][i];
-            if (isKeyCell(e, side, FOUR_CELL)) pushBack(moves, e);
+            if (isKeyCell(pos, e, side, FOUR_CELL)) pushBack(moves, e);
         }
     }
     // 4.
@@ -50,7 +50,7 @@ Score searchVcf(int depth, Colour attacker, Colour side, Cell& best_move, Score 
 
     // 5-6.
     Cell scratch = NONE16;
-    return searchThreatMoves(moves, depth, attacker, side, best_move, alpha, beta, [&](Score a, Score b) {
-        return searchVcf(depth - 1, attacker, o, scratch, a, b, false);
+    return searchThreatMoves(pos, moves, depth, attacker, side, best_move, alpha, beta, [&](Score a, Score b) {
+        return searchVcf(pos, depth - 1, attacker, o, scratch, a, b, false);
     });
 }

@@ -3,9 +3,9 @@
 // one move, the block.
 #pragma once
 
-#include "position/types.h"
+#include "position/position.h"
 
 // Fail-hard negamax from the point of view of side. A result above
 // WIN_THRESHOLD with attacker = side at the root is a forced win whose first
 // move is best_move. The outermost call passes at_root = true.
-Score searchVcf(int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root);
+Score searchVcf(Position& pos, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root);

@@ -24,7 +24,7 @@ struct Neighbourhood {
     int count;
 };
 
-Neighbourhood neighbourhoodOf(Cell centre) {
+Neighbourhood neighbourhoodOf(Position& pos, Cell centre) {
     if (centre >= MAX_CELLS) return {nullptr, 0};
     const BoardGeometry& geo = geometryFor(pos.size);
     return {geo.star4[centre], geo.star4_within3[centre]};
@@ -32,15 +32,15 @@ Neighbourhood neighbourhoodOf(Cell centre) {
 
 }  // namespace
 
-Score searchVct(int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root) {
-    if (threatTimeUp()) return 0;  // out of time: no win found along this line
+Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root) {
+    if (threatTimeUp(pos)) return 0;  // out of time: no win found along this line
     const Colour o = opp(side);
     // 1.
-    const Neighbourhood near = neighbourhoodOf(back(pos.threat_stones[attacker - 1]));
+    const Neighbourhood near = neighbourhoodOf(pos, back(pos.threat_stones[attacker - 1]));
 
     // 2.
     uint16_t distance = 0;
-    const uint16_t r = checkOutcome(side, distance);
+    const uint16_t r = checkOutcome(pos, side, distance);
     if (r != OUTCOME_NONE) return outcomeScore(r, side, distance, pos.ply);
     if (depth == 0) return 0;
 
@@ -65,34 +65,34 @@ Score searchVct(int depth, Colour attacker, Colour side, Cell& best_move, Score 
 
     if (theirs[FOUR] > 0) {
         // 3.1 Facing a four: the block on its five cell, nothing else.
-        const Cell block = firstFiveCell(o);
+        const Cell block = firstFiveCell(pos, o);
         if (block != NONE16) pushBack(moves, block);
     } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
         if (side == attacker) {
             // 3.2 The defender's counter-three must be answered: a four, or a
             // new three that also stops the defender's three.
             collect(at_root, [&](Cell e) {
-                return isKeyCell(e, side, FOUR_CELL) ||
-                       (isKeyCell(e, side, THREE_CELL) && isKeyCell(e, o, THREE_DEFENCE_CELL));
+                return isKeyCell(pos, e, side, FOUR_CELL) ||
+                       (isKeyCell(pos, e, side, THREE_CELL) && isKeyCell(pos, e, o, THREE_DEFENCE_CELL));
             });
         } else {
             // 3.2 The defender faces a live three: its own VCF first.
-            const Score v = searchVcf(vcf_depth_for_vct[depth], side, side, scratch, -SCORE_INF, SCORE_INF, true);
+            const Score v = searchVcf(pos, vcf_depth_for_vct[depth], side, side, scratch, -SCORE_INF, SCORE_INF, true);
             if (v > WIN_THRESHOLD) return v;
-            collect(false, [&](Cell e) { return isKeyCell(e, side, FOUR_CELL); });
+            collect(false, [&](Cell e) { return isKeyCell(pos, e, side, FOUR_CELL); });
             FOR_EACH_CELL(e, candidates) {
-                if (isKeyCell(e, o, THREE_DEFENCE_CELL)) pushBack(moves, e);
+                if (isKeyCell(pos, e, o, THREE_DEFENCE_CELL)) pushBack(moves, e);
             }
         }
     } else if (side == attacker) {
         // 3.3 A free attacker makes a four or a three.
-        collect(at_root, [&](Cell e) { return isKeyCell(e, side, FOUR_CELL) || isKeyCell(e, side, THREE_CELL); });
+        collect(at_root, [&](Cell e) { return isKeyCell(pos, e, side, FOUR_CELL) || isKeyCell(pos, e, side, THREE_CELL); });
     }
     // 4. (A free defender means the attacker's last move was no threat.)
     if (moves.count == 0) return 0;
 
     // 5-6.
-    return searchThreatMoves(moves, depth, attacker, side, best_move, alpha, beta, [&](Score a, Score b) {
-        return searchVct(depth - 1, attacker, o, scratch, a, b, false);
+    return searchThreatMoves(pos, moves, depth, attacker, side, best_move, alpha, beta, [&](Score a, Score b) {
+        return searchVct(pos, depth - 1, attacker, o, scratch, a, b, false);
     });
 }

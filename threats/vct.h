@@ -4,9 +4,9 @@
 // VCF of its own.
 #pragma once
 
-#include "position/types.h"
+#include "position/position.h"
 
 // Counter-VCF depth for the defender at VCT depth d: d rounded up to even.
 extern const uint16_t vcf_depth_for_vct[39];
 
-Score searchVct(int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root);
+Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root);

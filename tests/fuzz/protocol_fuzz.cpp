@@ -14,6 +14,7 @@
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "protocol/protocol_loop.h"
+#include "tests/support/game_position.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void checkPosition() {
         std::fprintf(stderr, "%d stones, ply %d, %d played\n", stones, pos.ply, pos.played.count);
         std::abort();
     }
-    if (pos.hash != recomputeHash()) {
+    if (pos.hash != recomputeHash(pos)) {
         std::fprintf(stderr, "hash differs from the stones\n");
         std::abort();
     }

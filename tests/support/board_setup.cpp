@@ -13,6 +13,7 @@
 #include "protocol/match_settings.h"
 #include "tests/support/recount.h"
 #include "threats/search_clock.h"
+#include "tests/support/game_position.h"
 
 void newGame(uint16_t rule, uint16_t size) {
     // What START and INFO rule build, but only the line lengths the board
@@ -27,9 +28,9 @@ void newGame(uint16_t rule, uint16_t size) {
     ensureFreestyleTables();
     ensureLineTables(rule, size);
     loadDefaultParams();
-    resetGame(rule, size);
+    resetGame(pos, rule, size);
     // A deadline left passed by an earlier test would stop every search.
-    armThreatDeadline(-1);
+    armThreatDeadline(pos, NO_DEADLINE);
 }
 
 Marks setupDiagram(uint16_t rule, uint16_t size, const char* diagram, int x0, int y0) {
@@ -57,7 +58,7 @@ Marks setupDiagram(uint16_t rule, uint16_t size, const char* diagram, int x0, in
     const size_t longest = std::max(stones[0].size(), stones[1].size());
     for (size_t i = 0; i < longest; ++i)
         for (int k : {first, 1 - first})
-            if (i < stones[k].size()) makeMove(stones[k][i], static_cast<Colour>(k + 1));
+            if (i < stones[k].size()) makeMove(pos, stones[k][i], static_cast<Colour>(k + 1));
     return marks;
 }
 
@@ -71,7 +72,7 @@ bool playMoves(const char* moves) {
         if (std::sscanf(p, "%d,%d%n", &x, &y, &used) != 2) return false;
         p += used;
         if (x < 0 || y < 0 || x >= pos.size || y >= pos.size || pos.board[cellAt(x, y)] != 0) return false;
-        makeMove(cellAt(x, y), colour);
+        makeMove(pos, cellAt(x, y), colour);
         colour = opp(colour);
     }
 }
@@ -143,9 +144,9 @@ SearchRun runSearch(ThreatSearch search, int depth, Colour attacker, Colour side
     const Snapshot before = takeSnapshot();
     SearchRun run{};
     run.best_move = NONE16;
-    make_count = 0;
-    run.score = search(depth, attacker, side, run.best_move, -SCORE_INF, SCORE_INF, at_root);
-    run.makes = make_count;
+    pos.make_count = 0;
+    run.score = search(pos, depth, attacker, side, run.best_move, -SCORE_INF, SCORE_INF, at_root);
+    run.makes = pos.make_count;
     run.damage = differenceFrom(before);
     // Equal to the position before is not enough if that was already off:
     // the from-scratch recount checks the bookkeeping itself.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "position/position.h"
+#include "tests/support/game_position.h"
 
 // An empty board of rule and size, with the default search parameters. The
 // tables the board needs are built on first use; later calls rebuild only
@@ -62,7 +63,7 @@ bool identicalBytes(const Snapshot& snapshot);
 
 // One threat search (searchVcf or searchVct) over the full window, and what it
 // left behind.
-using ThreatSearch = Score (*)(int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta,
+using ThreatSearch = Score (*)(Position& pos, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta,
                                bool at_root);
 struct SearchRun {
     Score score;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include "tests/support/game_position.h"
 
 // One board line through a cell, found by stepping over the board cell by
 // cell with (x, y) coordinates until the edge: the lowest and the highest

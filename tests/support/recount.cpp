@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "patterns/line_patterns.h"
+#include "tests/support/game_position.h"
 
 namespace {
 

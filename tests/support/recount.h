@@ -14,6 +14,7 @@
 #include <string>
 
 #include "position/position.h"
+#include "tests/support/game_position.h"
 
 struct Recount {
     int8_t counters[2][PATTERN_KIND_COUNT];  // summed modulo 256, as the engine does

@@ -1,0 +1,44 @@
+// What the searches read: the search parameters, the engine's colour, the
+// manager's time limits and the limits a manager or GUI may set on top
+// (depth, nodes, threads, analysis output). The protocol parses the commands
+// that set them; the searches only read them, never while another thread
+// could be writing them.
+#pragma once
+
+#include <cstdint>
+
+struct SearchParams {
+    // Weight j belongs to threat counter j + 3: FOUR, OPEN_THREE_WIDE,
+    // OPEN_THREE_NARROW, CLOSED_THREE, OPEN_TWO_WIDE, OPEN_TWO_NARROW,
+    // CLOSED_TWO, OPEN_ONE_WIDE, OPEN_ONE_NARROW, CLOSED_ONE.
+    int32_t eval_weight[10];
+    uint16_t engine_colour;
+    uint16_t root_move_limit;
+    uint16_t node_move_limit;
+    uint16_t start_depth;
+    uint16_t max_depth;
+    uint16_t vcf_depth;
+    uint16_t vct_depth;
+};
+
+extern SearchParams params;
+
+// The manager's time settings in seconds; 0.0 until INFO sets them, kept
+// across START and RESTART.
+extern double timeout_match;
+extern double timeout_turn;
+extern double time_left;
+
+// Limits a manager or GUI sets with INFO, kept across START and RESTART;
+// 0 means no limit.
+struct SearchLimits {
+    uint32_t max_depth;    // no alpha-beta iteration deeper than this
+    uint64_t max_nodes;    // a decision stops, as on a time-out, after this many nodes
+    uint32_t threads;      // threads for the threat checks at the root (0 or 1: one)
+    bool show_detail;      // one MESSAGE line per finished alpha-beta iteration
+};
+
+extern SearchLimits limits;
+
+// The engine's own parameters, as every match starts with them.
+void loadDefaultParams();
