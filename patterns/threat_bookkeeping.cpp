@@ -3,7 +3,6 @@
 
 #include <bit>
 #include <cstring>
-#include <utility>
 
 #include "patterns/geometry.h"
 #include "patterns/line_patterns.h"
@@ -101,7 +100,8 @@ uint32_t keyPositions(const LineEntry* entry, int first, uint32_t* by_kind) {
 // What a stone of colour a at the empty cell t changes along direction d:
 // its stretch and the other colour's one through t go, the mover's stretch
 // with the stone and the two pieces of the other's come.
-void workOutGain(Position& pos, LineGain& gain, Cell t, Colour a, int d, const LineCoords& g, uint32_t line_a, uint32_t line_o) {
+void workOutGain(const Position& pos, GainLanes& lanes, GainKeyCells& keys, Cell t, Colour a, int d,
+                 const LineCoords& g, uint32_t line_a, uint32_t line_o) {
     const Colour o = opp(a);
     const LineSpan own = pos.line_span[t][d][a - 1], other = pos.line_span[t][d][o - 1];
     const int at = g.line_pos[d][t], own_first = g.line_pos[d][own.lo], other_first = g.line_pos[d][other.lo];
@@ -112,56 +112,57 @@ void workOutGain(Position& pos, LineGain& gain, Cell t, Colour a, int d, const L
     const LineEntry* other_before = stretchEntry(pos, o, other.lo, other_last - other_first + 1, d, line_o, g);
     const LineEntry* below = stretchEntry(pos, o, other.lo, at - other_first, d, line_o, g);
     const LineEntry* above = stretchEntry(pos, o, static_cast<Cell>(t + g.dir_step[d]), other_last - at, d, line_o, g);
-    std::memset(gain.own, 0, sizeof gain.own);
-    std::memset(gain.other, 0, sizeof gain.other);
-    countKinds(gain.own, own_before, -1);
-    countKinds(gain.own, own_after, 1);
-    countKinds(gain.other, other_before, -1);
-    countKinds(gain.other, below, 1);
-    countKinds(gain.other, above, 1);
-    std::memset(gain.own_keys, 0, sizeof gain.own_keys);
-    std::memset(gain.other_keys, 0, sizeof gain.other_keys);
-    gain.own_ended = keyPositions(own_before, own_first, nullptr);
-    gain.other_ended = keyPositions(other_before, other_first, nullptr);
-    keyPositions(own_after, own_first, gain.own_keys);
-    keyPositions(below, other_first, gain.other_keys);
-    keyPositions(above, at + 1, gain.other_keys);
+    lanes = {};
+    countKinds(lanes.own, own_before, -1);
+    countKinds(lanes.own, own_after, 1);
+    countKinds(lanes.other, other_before, -1);
+    countKinds(lanes.other, below, 1);
+    countKinds(lanes.other, above, 1);
+    keys = {};
+    keys.own_ended = keyPositions(own_before, own_first, nullptr);
+    keys.other_ended = keyPositions(other_before, other_first, nullptr);
+    keyPositions(own_after, own_first, keys.own_keys);
+    keyPositions(below, other_first, keys.other_keys);
+    keyPositions(above, at + 1, keys.other_keys);
 }
 
 // Everything besides the line contents that a gain depends on: which table
 // each colour reads, the rule the tables hold, the board size; bit 63 keeps a
-// zeroed slot from ever matching.
+// zeroed key from ever matching.
 inline uint64_t gainContext(const Position& pos, Colour a) {
     const uint64_t a_free = pos.rule == 4 && a != pos.first_colour;
     const uint64_t o_free = pos.rule == 4 && opp(a) != pos.first_colour;
     return uint64_t{pos.rule} << 40 | a_free << 56 | o_free << 57 | uint64_t{pos.size == 20} << 58 | uint64_t{1} << 63;
 }
 
-// The memo's four gains of a stone of colour a at t, and their sums. Each
-// slot keeps the two gains last used, the latest first: after a child's
-// stone is taken back, the parent's gain on its line is often still there.
-void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, const LineGain* (&used)[4], KindLanes& own_sum,
+// The memo's ways for a stone of colour a at t, one a direction, each worked
+// out again (in the way used less recently) where its line has changed; and
+// the sums of their counter changes.
+void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, int (&way)[4], KindLanes& own_sum,
               KindLanes& other_sum) {
     const Colour o = opp(a);
     const uint64_t context = gainContext(pos, a);
+    KindLanes own = {}, other = {};
     for (int d = 0; d < 4; ++d) {
         const int first = g.line_first[d][t];
         const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
         const uint64_t key = context | line_a | uint64_t{line_o} << 20;
-        LineGain* ways = pos.line_gains[a - 1][t][d];
-        if (ways[0].key != key) {
-            if (ways[1].key == key) {
-                std::swap(ways[0], ways[1]);
-            } else {
-                ways[1] = ways[0];
-                workOutGain(pos, ways[0], t, a, d, g, line_a, line_o);
-                ways[0].key = key;
-            }
+        uint64_t* keys = pos.gain_keys[a - 1][t][d];
+        uint8_t& newer = pos.gain_newer_way[a - 1][t][d];
+        int w = keys[0] == key ? 0 : keys[1] == key ? 1 : -1;
+        if (w < 0) {
+            w = 1 - newer;
+            workOutGain(pos, pos.gain_lanes[a - 1][t][d][w], pos.gain_key_cells[a - 1][t][d][w], t, a, d, g, line_a,
+                        line_o);
+            keys[w] = key;
         }
-        used[d] = &ways[0];
-        own_sum += loadLanes(ways[0].own);
-        other_sum += loadLanes(ways[0].other);
+        newer = static_cast<uint8_t>(w);
+        way[d] = w;
+        own += loadLanes(pos.gain_lanes[a - 1][t][d][w].own);
+        other += loadLanes(pos.gain_lanes[a - 1][t][d][w].other);
     }
+    own_sum = own;
+    other_sum = other;
 }
 
 // The delta of a move by colour a and the counters of its slot.
@@ -189,17 +190,18 @@ void updateThreatsWithMasks(Position& pos, Cell t, Colour a) {
     const LineCoords& g = lineCoordsFor(pos.size);
     KindLanes own_sum = {}, other_sum = {};
     if (boardSupported(pos)) {
-        const LineGain* gains[4];
-        sumGains(pos, t, a, g, gains, own_sum, other_sum);
+        int way[4];
+        sumGains(pos, t, a, g, way, own_sum, other_sum);
         uint64_t* masks = pos.cell_masks[pos.ply];
         for (int d = 0; d < 4; ++d) {
             const int first = g.line_first[d][t], step = g.dir_step[d];
             const int own_shift = 32 * (a - 1) + d, other_shift = 32 * (o - 1) + d;
-            clearAt(masks, gains[d]->own_ended, first, step, ~(uint64_t{0x11111111} << own_shift));
-            clearAt(masks, gains[d]->other_ended, first, step, ~(uint64_t{0x11111111} << other_shift));
+            const GainKeyCells& keys = pos.gain_key_cells[a - 1][t][d][way[d]];
+            clearAt(masks, keys.own_ended, first, step, ~(uint64_t{0x11111111} << own_shift));
+            clearAt(masks, keys.other_ended, first, step, ~(uint64_t{0x11111111} << other_shift));
             for (int k = 0; k < 4; ++k) {
-                setAt(masks, gains[d]->own_keys[k], first, step, uint64_t{1} << (own_shift + 4 * k));
-                setAt(masks, gains[d]->other_keys[k], first, step, uint64_t{1} << (other_shift + 4 * k));
+                setAt(masks, keys.own_keys[k], first, step, uint64_t{1} << (own_shift + 4 * k));
+                setAt(masks, keys.other_keys[k], first, step, uint64_t{1} << (other_shift + 4 * k));
             }
         }
     }
@@ -212,8 +214,8 @@ void updateThreatsFromGains(Position& pos, Cell t, Colour a) {
     const LineCoords& g = lineCoordsFor(pos.size);
     KindLanes own_sum = {}, other_sum = {};
     if (boardSupported(pos)) {
-        const LineGain* gains[4];
-        sumGains(pos, t, a, g, gains, own_sum, other_sum);
+        int way[4];
+        sumGains(pos, t, a, g, way, own_sum, other_sum);
     }
     placeStone(pos, t, a, g);
     recordDelta(pos, a, own_sum, other_sum);

@@ -23,17 +23,17 @@ struct LineSpan {
 };
 
 // What a stone of one colour on an empty cell changes along one direction:
-// the counters of the mover and of the other colour (lane k = pattern kind
-// k), and the key cells as line positions (bit p = position p along the line
-// from its lowest cell): those of the two stretches through the cell, which
-// the stone ends, and per key kind those of the stretches it leaves (the
-// mover's with the stone, the two pieces of the other's). key names the line
-// contents, rule, first colour and board size they were worked out for, so a
-// stale slot is never read, only worked out again.
-struct LineGain {
-    uint64_t key;
+// the counters of the mover and of the other colour, lane k = pattern kind k.
+struct alignas(32) GainLanes {
     int8_t own[16];
     int8_t other[16];
+};
+
+// The same stone's key cells as line positions (bit p = position p along the
+// line from its lowest cell): those of the two stretches through the cell,
+// which the stone ends, and per key kind those of the stretches it leaves
+// (the mover's with the stone, the two pieces of the other's).
+struct GainKeyCells {
     uint32_t own_ended, other_ended;
     uint32_t own_keys[4], other_keys[4];
 };
@@ -81,10 +81,17 @@ struct Position {
     CellList candidates[PLY_SLOTS];
     CellList move_list[PLY_SLOTS];
     uint64_t cell_masks[PLY_SLOTS][MAX_CELLS];
-    // [mover - 1][cell][direction][way]: the makes' memo of gains. Between
+    // The makes' memo of gains, [mover - 1][cell][direction][way]. Between
     // two neighbouring nodes only the four lines through one stone differ, so
-    // most cells' gains are still valid in the child.
-    LineGain line_gains[2][MAX_CELLS][4][2];
+    // most cells' gains are still valid in the child; each slot keeps two, so
+    // that the parent's gain is often still there after a child's stone is
+    // taken back. gain_keys names the line contents, rule, first colour and
+    // board size a way was worked out for (0: never), so a stale way is never
+    // read, only worked out again; gain_newer_way, the way used last.
+    alignas(64) uint64_t gain_keys[2][MAX_CELLS][4][2] = {};
+    uint8_t gain_newer_way[2][MAX_CELLS][4];
+    GainLanes gain_lanes[2][MAX_CELLS][4][2];
+    GainKeyCells gain_key_cells[2][MAX_CELLS][4][2];
 };
 
 // Recomputes the hash from the board (debug checks and tests).
