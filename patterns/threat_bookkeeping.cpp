@@ -234,6 +234,19 @@ void updateLineLight(Position& pos, Cell start, int length, int step, Colour col
 void updateThreatsFull(Position& pos, Cell cell, Colour colour) { updateThreatsWithMasks(pos, cell, colour); }
 void updateThreatsLight(Position& pos, Cell cell, Colour colour) { updateThreatsFromGains(pos, cell, colour); }
 
+void countersAfter(Position& pos, Cell cell, Colour colour, int8_t (&counters)[2][PATTERN_KIND_COUNT]) {
+    KindLanes own_sum = {}, other_sum = {};
+    if (boardSupported(pos)) {
+        int way[4];
+        sumGains(pos, cell, colour, lineCoordsFor(pos.size), way, own_sum, other_sum);
+    }
+    int8_t delta[2][PATTERN_KIND_COUNT];
+    std::memcpy(delta[colour - 1], &own_sum, PATTERN_KIND_COUNT);
+    std::memcpy(delta[opp(colour) - 1], &other_sum, PATTERN_KIND_COUNT);
+    // Both rows as one run of bytes, as the slots are summed.
+    sumThreatCounters(reinterpret_cast<int8_t*>(&counters), &pos.threat_counters[pos.ply][0][0], &delta[0][0]);
+}
+
 void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta) {
     for (int i = 0; i < 2 * PATTERN_KIND_COUNT; ++i)
         dst[i] = static_cast<int8_t>(static_cast<uint8_t>(src[i]) + static_cast<uint8_t>(delta[i]));

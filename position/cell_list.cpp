@@ -3,8 +3,12 @@
 
 #include <cstring>
 
-void clear(CellList& list) {
-    std::memset(&list, 0, sizeof list);
+void clear(CellList& list) { clearCells(list, MAX_CELLS); }
+
+void clearCells(CellList& list, int cells) {
+    std::memset(list.nodes, 0, cells * sizeof list.nodes[0]);
+    std::memset(&list.nodes[NO_CELL], 0, 2 * sizeof list.nodes[0]);  // the two anchors
+    list.count = 0;
     list.nodes[NO_CELL].next = LIST_END;
     list.nodes[NO_CELL].prev = NONE16;
     list.nodes[LIST_END].prev = NO_CELL;

@@ -20,6 +20,9 @@ struct CellList {
 };
 
 void clear(CellList& list);
+// clear() for a list whose nodes from `cells` up are already unlisted and
+// unlinked: resets only the first `cells` nodes, the anchors and the count.
+void clearCells(CellList& list, int cells);
 // Appends cell unless it is already listed; returns whether it was appended.
 bool pushBack(CellList& list, Cell cell);
 void pushFront(CellList& list, Cell cell);
