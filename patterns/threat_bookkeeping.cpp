@@ -136,7 +136,7 @@ inline uint64_t gainContext(const Position& pos, Colour a) {
 }
 
 // The memo's ways for a stone of colour a at t, one a direction, each worked
-// out again (in the way used less recently) where its line has changed; and
+// out again (in the way filled longest ago) where its line has changed; and
 // the sums of their counter changes.
 void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, int (&way)[4], KindLanes& own_sum,
               KindLanes& other_sum) {
@@ -147,16 +147,15 @@ void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, int (&way)[4
         const int first = g.line_first[d][t];
         const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
         const uint64_t key = context | line_a | uint64_t{line_o} << 20;
-        uint64_t* keys = pos.gain_keys[a - 1][t][d];
-        uint8_t& newer = pos.gain_newer_way[a - 1][t][d];
-        int w = keys[0] == key ? 0 : keys[1] == key ? 1 : -1;
-        if (w < 0) {
-            w = 1 - newer;
+        const uint64_t* keys = pos.gain_keys[a - 1][t][d];
+        int w = 0;
+        while (w < GAIN_WAYS && keys[w] != key) ++w;
+        if (w == GAIN_WAYS) {
+            w = pos.gain_ways_filled[a - 1][t][d]++ % GAIN_WAYS;
             workOutGain(pos, pos.gain_lanes[a - 1][t][d][w], pos.gain_key_cells[a - 1][t][d][w], t, a, d, g, line_a,
                         line_o);
-            keys[w] = key;
+            pos.gain_keys[a - 1][t][d][w] = key;
         }
-        newer = static_cast<uint8_t>(w);
         way[d] = w;
         own += loadLanes(pos.gain_lanes[a - 1][t][d][w].own);
         other += loadLanes(pos.gain_lanes[a - 1][t][d][w].other);

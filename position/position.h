@@ -38,6 +38,8 @@ struct GainKeyCells {
     uint32_t own_keys[4], other_keys[4];
 };
 
+constexpr int GAIN_WAYS = 4;
+
 struct RootResult {
     Cell cell;
     Score score;
@@ -83,15 +85,16 @@ struct Position {
     uint64_t cell_masks[PLY_SLOTS][MAX_CELLS];
     // The makes' memo of gains, [mover - 1][cell][direction][way]. Between
     // two neighbouring nodes only the four lines through one stone differ, so
-    // most cells' gains are still valid in the child; each slot keeps two, so
-    // that the parent's gain is often still there after a child's stone is
+    // most cells' gains are still valid in the child; each slot keeps a few,
+    // so that the parent's gain is often still there after a child's stone is
     // taken back. gain_keys names the line contents, rule, first colour and
     // board size a way was worked out for (0: never), so a stale way is never
-    // read, only worked out again; gain_newer_way, the way used last.
-    alignas(64) uint64_t gain_keys[2][MAX_CELLS][4][2] = {};
-    uint8_t gain_newer_way[2][MAX_CELLS][4];
-    GainLanes gain_lanes[2][MAX_CELLS][4][2];
-    GainKeyCells gain_key_cells[2][MAX_CELLS][4][2];
+    // read, only worked out again; gain_ways_filled counts the ways filled, so
+    // that the next one to fill is the one filled longest ago.
+    alignas(64) uint64_t gain_keys[2][MAX_CELLS][4][GAIN_WAYS] = {};
+    uint8_t gain_ways_filled[2][MAX_CELLS][4];
+    GainLanes gain_lanes[2][MAX_CELLS][4][GAIN_WAYS];
+    GainKeyCells gain_key_cells[2][MAX_CELLS][4][GAIN_WAYS];
 };
 
 // Recomputes the hash from the board (debug checks and tests).
