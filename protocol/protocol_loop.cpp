@@ -11,8 +11,12 @@
 #include "patterns/line_patterns.h"
 #include "position/move_making.h"
 #include "position/position.h"
+#include "protocol/input_queue.h"
 #include "protocol/match_settings.h"
 #include "search/decision.h"
+#include "search/hash_table.h"
+#include "search/search_settings.h"
+#include "threats/renju_foul.h"
 #include "threats/search_clock.h"
 
 namespace {
@@ -33,16 +37,6 @@ void copyToken(const char* line, int length, int begin, char* out) {
     out[n] = '\0';
 }
 
-// Reads one line (at most LINE_CHARS characters) and strips its LF and a
-// trailing CR. False at the end of input.
-bool readLine(FILE* in, char* buffer) {
-    if (!std::fgets(buffer, LINE_BUFFER, in)) return false;
-    size_t n = std::strlen(buffer);
-    if (n > 0 && buffer[n - 1] == '\n') buffer[--n] = '\0';
-    if (n > 0 && buffer[n - 1] == '\r') buffer[--n] = '\0';
-    return true;
-}
-
 bool started(const Position& pos) { return pos.size == 15 || pos.size == 20; }
 int boardCells(const Position& pos) { return pos.size * pos.size; }
 
@@ -55,11 +49,16 @@ Cell checkedCell(const Position& pos, int x, int y) {
 
 void writeMove(const Position& pos, FILE* out, Cell m) { std::fprintf(out, "%d,%d\n", m % pos.size, m / pos.size); }
 
-// Thinks for engine_colour, plays the answer and writes it.
-void answerMove(Position& pos, FILE* out) {
-    const Cell m = chooseMove(pos);
+// Thinks for engine_colour from the request that arrived at request_ms,
+// plays the answer and writes it. False when END arrived meanwhile: then
+// nothing is written and the loop ends.
+bool answerMove(Position& pos, FILE* out, int64_t request_ms) {
+    beginThinking();
+    const Cell m = chooseMove(pos, request_ms);
+    if (endThinking()) return false;
     makeMove(pos, m, params.engine_colour);
     writeMove(pos, out, m);
+    return true;
 }
 
 uint32_t timeValue(const char* text) {
@@ -68,6 +67,18 @@ uint32_t timeValue(const char* text) {
     const int32_t v = infoValue(text);
     if (text[0] == '-' || v < 0) return 0;
     return static_cast<uint32_t>(v);
+}
+
+// A count for the limits (nodes, depth, threads): every digit counts, and a
+// value beyond what 64 bits hold saturates; anything but digits reads 0.
+uint64_t countValue(const char* text) {
+    uint64_t v = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return 0;
+        const uint64_t digit = static_cast<uint64_t>(*c - '0');
+        v = v > (UINT64_MAX - digit) / 10 ? UINT64_MAX : v * 10 + digit;
+    }
+    return v;
 }
 
 // A rule change reclassifies the stones already on the board under the new
@@ -87,30 +98,48 @@ void replayUnderNewTables(Position& pos) {
 void changeRule(Position& pos, FILE* out, int32_t r) {
     // The rule is stored as its low 16 bits, so that is what the size check
     // must look at: 65540 would otherwise slip Renju onto a 20 x 20 board.
-    if ((r & 0xFFFF) == 4 && pos.size != 15) {
+    // Rule 2 is Renju as GUIs number it (the continuous-game bit of the
+    // tournament numbering, which no manager sends with that meaning).
+    uint16_t rule = static_cast<uint16_t>(r & 0xFFFF);
+    if (rule == 2) rule = 4;
+    if (rule == 4 && pos.size != 15) {
         std::fprintf(out, "ERROR Board size should be 15 * 15 for renju rule\n");
         return;
     }
-    if (r == static_cast<int32_t>(pos.rule)) return;
-    const int64_t begun = clockMs();
-    pos.rule = static_cast<uint16_t>(r & 0xFFFF);
+    if (rule == pos.rule) return;
+    pos.rule = rule;
     ensureLineTables(pos.rule, pos.size);
     if (pos.ply > 0) replayUnderNewTables(pos);
-    pre_request_ms += clockMs() - begun;
 }
 
 void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
-    if (std::strcmp(cmd.arg1, "timeout_match") == 0)
+    const char* key = cmd.arg1;
+    if (std::strcmp(key, "timeout_match") == 0) {
         timeout_match = static_cast<double>(timeValue(cmd.arg2)) * 0.001;
-    else if (std::strcmp(cmd.arg1, "timeout_turn") == 0)
+        time_limits_given = true;
+    } else if (std::strcmp(key, "timeout_turn") == 0) {
         timeout_turn = static_cast<double>(timeValue(cmd.arg2)) * 0.001;
-    else if (std::strcmp(cmd.arg1, "time_left") == 0)
+        time_limits_given = true;
+    } else if (std::strcmp(key, "time_left") == 0) {
         time_left = static_cast<double>(timeValue(cmd.arg2)) * 0.001;
-    else if (std::strcmp(cmd.arg1, "rule") == 0)
+    } else if (std::strcmp(key, "rule") == 0) {
         changeRule(pos, out, infoValue(cmd.arg2));
+    } else if (std::strcmp(key, "max_depth") == 0) {
+        const uint64_t v = countValue(cmd.arg2);
+        limits.max_depth = v > MAX_CELLS ? MAX_CELLS : static_cast<uint32_t>(v);
+    } else if (std::strcmp(key, "max_node") == 0) {
+        limits.max_nodes = countValue(cmd.arg2);
+    } else if (std::strcmp(key, "thread_num") == 0) {
+        const uint64_t v = countValue(cmd.arg2);
+        limits.threads = v > MAX_THREADS ? MAX_THREADS : static_cast<uint32_t>(v);
+    } else if (std::strcmp(key, "show_detail") == 0) {
+        limits.show_detail = countValue(cmd.arg2) != 0;
+    }
+    // Other keys (max_memory, game_type, folder, time_increment, pondering,
+    // caution_factor, checkmate, ...) change nothing here.
 }
 
-void commandTurn(Position& pos, FILE* out, const CommandLine& cmd) {
+void commandTurn(Position& pos, FILE* out, const CommandLine& cmd, int64_t request_ms, bool& go_on) {
     if (!started(pos)) return void(std::fputs(NO_BOARD_ERROR, out));
     const Cell cell = checkedCell(pos, smallNumber(cmd.arg1), smallNumber(cmd.arg2));
     if (cell == NONE16) return void(std::fprintf(out, "ERROR move outside the board or on an occupied cell\n"));
@@ -118,32 +147,34 @@ void commandTurn(Position& pos, FILE* out, const CommandLine& cmd) {
     // The opponent has played the game's first stone when the board is empty.
     if (pos.ply == 0) params.engine_colour = opp(pos.first_colour);
     makeMove(pos, cell, opp(params.engine_colour));
-    answerMove(pos, out);
+    go_on = answerMove(pos, out, request_ms);
 }
 
-void commandBegin(Position& pos, FILE* out) {
+void commandBegin(Position& pos, FILE* out, int64_t request_ms, bool& go_on) {
     if (!started(pos)) return void(std::fputs(NO_BOARD_ERROR, out));
     if (pos.ply >= boardCells(pos)) return void(std::fprintf(out, "ERROR board is full\n"));
     params.engine_colour = pos.first_colour;
-    answerMove(pos, out);
+    go_on = answerMove(pos, out, request_ms);
 }
 
-// BOARD: stone lines "x,y,colour" until DONE. A block with any stone that is
-// off the board, on an occupied cell or of a colour other than 1 or 2 is
-// refused whole: its stones are taken back and no move is answered.
-// Returns false at the end of input.
-bool commandBoard(Position& pos, FILE* in, FILE* out) {
-    char line[LINE_BUFFER];
+// BOARD (answer = true) and YXBOARD: stone lines "x,y,colour" until DONE. A
+// block with any stone that is off the board, on an occupied cell or of a
+// colour other than 1 or 2 is refused whole: its stones are taken back and no
+// move is answered. After BOARD the engine moves for the side to move; after
+// YXBOARD the side to move is the opponent, whose move a TURN then brings.
+// Returns false when the loop must end (end of input, or END while thinking).
+bool commandBoard(Position& pos, FILE* out, int64_t request_ms, bool answer) {
+    InputLine line;
     const uint16_t first_colour_before = pos.first_colour;
     const uint16_t side_to_move_before = pos.side_to_move;
     int placed = 0;
     bool refused = !started(pos);
     for (;;) {
-        if (!readLine(in, line)) return false;
-        if (std::strcmp(line, "DONE") == 0) break;
+        if (!nextLine(line)) return false;
+        if (endsBlock(line.text, !answer)) break;
         if (refused) continue;
         CommandLine stone;
-        splitCommandLine(line, stone);
+        splitCommandLine(line.text, stone);
         const Cell cell = checkedCell(pos, smallNumber(stone.word), smallNumber(stone.arg1));
         const int k = smallNumber(stone.arg2);
         if (cell == NONE16 || (k != 1 && k != 2)) {
@@ -154,7 +185,7 @@ bool commandBoard(Position& pos, FILE* in, FILE* out) {
         ++placed;
         if (pos.ply == 1) pos.first_colour = static_cast<uint16_t>(k);
     }
-    if (!refused && pos.ply >= boardCells(pos)) refused = true;  // nothing left to answer
+    if (!refused && answer && pos.ply >= boardCells(pos)) refused = true;  // nothing left to answer
     if (refused) {
         for (int i = 0; i < placed; ++i) unmakeMove(pos);
         pos.first_colour = first_colour_before;
@@ -162,9 +193,26 @@ bool commandBoard(Position& pos, FILE* in, FILE* out) {
         std::fputs(started(pos) ? "ERROR bad BOARD block: no stone placed\n" : NO_BOARD_ERROR, out);
         return true;
     }
-    params.engine_colour = pos.ply % 2 == 0 ? pos.first_colour : opp(pos.first_colour);
-    answerMove(pos, out);
-    return true;
+    const Colour to_move = pos.ply % 2 == 0 ? pos.first_colour : opp(pos.first_colour);
+    if (!answer) {
+        params.engine_colour = opp(to_move);
+        return true;
+    }
+    params.engine_colour = to_move;
+    return answerMove(pos, out, request_ms);
+}
+
+// YXSHOWFORBID: the cells where a stone of the first player would be a foul,
+// each as two-digit column and row, then a full stop. Only Renju has fouls.
+void commandShowForbid(const Position& pos, FILE* out) {
+    if (!started(pos)) return void(std::fputs(NO_BOARD_ERROR, out));
+    std::fputs("FORBID ", out);
+    if (pos.rule == 4) {
+        Cell fouls[MAX_CELLS];
+        const int n = listRenjuFouls(pos, fouls);
+        for (int i = 0; i < n; ++i) std::fprintf(out, "%02d%02d", fouls[i] % pos.size, fouls[i] / pos.size);
+    }
+    std::fputs(".\n", out);
 }
 
 void commandStone(Position& pos, FILE* out, const CommandLine& cmd, Colour colour) {
@@ -175,6 +223,26 @@ void commandStone(Position& pos, FILE* out, const CommandLine& cmd, Colour colou
 }
 
 }  // namespace
+
+bool isWordAnyCase(const char* word, const char* upper) {
+    for (; *word && *upper; ++word, ++upper) {
+        const char c = *word >= 'a' && *word <= 'z' ? static_cast<char>(*word - 'a' + 'A') : *word;
+        if (c != *upper) return false;
+    }
+    return *word == *upper;
+}
+
+bool endsBlock(const char* line, bool yixin_block) {
+    return yixin_block ? isWordAnyCase(line, "DONE") : std::strcmp(line, "DONE") == 0;
+}
+
+bool readLine(FILE* in, char* buffer) {
+    if (!std::fgets(buffer, LINE_BUFFER, in)) return false;
+    size_t n = std::strlen(buffer);
+    if (n > 0 && buffer[n - 1] == '\n') buffer[--n] = '\0';
+    if (n > 0 && buffer[n - 1] == '\r') buffer[--n] = '\0';
+    return true;
+}
 
 void splitCommandLine(const char* line, CommandLine& out) {
     const int length = static_cast<int>(std::strlen(line));
@@ -214,14 +282,16 @@ Position& gamePosition() {
 int runProtocolLoop(FILE* in, FILE* out) {
     message_out = out;
     Position& pos = gamePosition();
-    char line[LINE_BUFFER];
-    while (readLine(in, line)) {
-        if (line[0] == '\0') {  // an empty line is no command
+    startInput(in);
+    InputLine line;
+    bool go_on = true;
+    while (go_on && nextLine(line)) {
+        if (line.text[0] == '\0') {  // an empty line is no command
             std::fflush(out);
             continue;
         }
         CommandLine cmd;
-        splitCommandLine(line, cmd);
+        splitCommandLine(line.text, cmd);
         const char* w = cmd.word;
         if (std::strcmp(w, "START") == 0) {
             const int size = smallNumber(cmd.arg1);
@@ -232,15 +302,15 @@ int runProtocolLoop(FILE* in, FILE* out) {
                 std::fprintf(out, "ERROR Board size should be 15 * 15 or 20 * 20\n");
             }
         } else if (std::strcmp(w, "TURN") == 0) {
-            commandTurn(pos, out, cmd);
+            commandTurn(pos, out, cmd, line.arrived_ms, go_on);
         } else if (std::strcmp(w, "BEGIN") == 0) {
-            commandBegin(pos, out);
+            commandBegin(pos, out, line.arrived_ms, go_on);
         } else if (std::strcmp(w, "BOARD") == 0) {
-            if (!commandBoard(pos, in, out)) break;
+            go_on = commandBoard(pos, out, line.arrived_ms, true);
         } else if (std::strcmp(w, "INFO") == 0) {
             commandInfo(pos, out, cmd);
         } else if (std::strcmp(w, "END") == 0) {
-            return 0;
+            break;
         } else if (std::strcmp(w, "ABOUT") == 0) {
             std::fprintf(out, "%s\n", ABOUT_LINE);
         } else if (std::strcmp(w, "RESTART") == 0) {
@@ -267,11 +337,20 @@ int runProtocolLoop(FILE* in, FILE* out) {
                 unmakeMove(pos);
             else
                 std::fputs(NO_BOARD_ERROR, out);
+        } else if (isWordAnyCase(w, "YXBOARD")) {
+            go_on = commandBoard(pos, out, line.arrived_ms, false);
+        } else if (isWordAnyCase(w, "YXHASHCLEAR")) {
+            clearHashTable();
+        } else if (isWordAnyCase(w, "YXSHOWFORBID")) {
+            commandShowForbid(pos, out);
+        } else if (isStopCommand(w)) {
+            // A stop with no decision running has nothing to stop.
         } else {
             std::fprintf(out, "UNKNOWN\n");
         }
         std::fflush(out);
     }
     std::fflush(out);
+    finishInput();
     return 0;
 }

@@ -29,6 +29,20 @@ struct CommandLine {
 };
 void splitCommandLine(const char* line, CommandLine& out);
 
+// Reads one line (at most LINE_CHARS characters) and strips its LF and a
+// trailing CR. False at the end of input.
+bool readLine(FILE* in, char* buffer);
+
+// word equals upper in any case. The words of GUI extensions are matched so:
+// one GUI writes them in lower case, other tools in upper case.
+bool isWordAnyCase(const char* word, const char* upper);
+
+// The line that ends a BOARD block (DONE) or a YXBOARD block (done, in any case).
+bool endsBlock(const char* line, bool yixin_block);
+
+// Threads a GUI may ask for (INFO thread_num), at most.
+constexpr uint32_t MAX_THREADS = 64;
+
 // A coordinate, size or colour: exactly one or two characters, else -1.
 int smallNumber(const char* text);
 // An INFO value: the first eight characters at most, as a signed 32-bit sum.

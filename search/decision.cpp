@@ -4,19 +4,22 @@
 #include "position/move_making.h"
 #include "position/position.h"
 #include "search/alpha_beta.h"
+#include "search/hash_table.h"
 #include "search/move_generation.h"
 #include "search/search_settings.h"
 #include "threats/outcome.h"
+#include "threats/renju_foul.h"
 #include "threats/search_clock.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
 
 FILE* message_out = stdout;
-int64_t pre_request_ms = 0;
 
 namespace {
 
 constexpr double RESERVE_SECONDS = 0.1;
+// The alpha-beta budget of a decision bounded by nodes or depth only.
+constexpr double NO_TIME_LIMIT = 1e9;
 
 const char* colourName(Colour c) { return c == 1 ? "Black" : "White"; }
 
@@ -35,11 +38,28 @@ Cell firstOf(Position& pos, const CellList& list) {
     return c < MAX_CELLS ? c : fallbackCell(pos);
 }
 
+// The first cell that is no foul for the first player: in the decision's
+// root order, then among the candidates, then anywhere; the given cell when
+// every empty cell is a foul.
+Cell firstNonFoul(const Position& pos, Cell foul) {
+    FOR_EACH_CELL(c, pos.move_list[pos.ply]) {
+        if (pos.board[c] == 0 && !isRenjuFoul(pos, c)) return c;
+    }
+    FOR_EACH_CELL(c, pos.candidates[pos.ply]) {
+        if (pos.board[c] == 0 && !isRenjuFoul(pos, c)) return c;
+    }
+    for (int c = 0; c < pos.size * pos.size; ++c)
+        if (pos.board[c] == 0 && !isRenjuFoul(pos, static_cast<Cell>(c))) return static_cast<Cell>(c);
+    return foul;
+}
+
+bool timeLimited() { return time_limits_given || timeout_turn > 0.0 || timeout_match > 0.0; }
+
 // The threat searches run before the budget is known to the alpha-beta
 // search, so under a time limit they stop where the alpha-beta search would
 // have to: at the budget counted from the start of the decision.
 int64_t threatDeadline() {
-    if (timeout_turn <= 0.0 && timeout_match <= 0.0) return NO_DEADLINE;  // no limit given: search fully
+    if (!timeLimited()) return NO_DEADLINE;  // no limit given: search fully
     double budget = timeBudget(timeout_match, timeout_turn, time_left, 0.0);
     if (budget < 0.0) budget = 0.0;
     return search_start + static_cast<int64_t>(budget * 1000.0) - TIME_LIMIT_SLACK_MS;
@@ -47,27 +67,40 @@ int64_t threatDeadline() {
 
 bool threatWin(const Position& pos, Score v) { return !pos.threat_timed_out && v > WIN_THRESHOLD; }
 
-}  // namespace
-
-double timeBudget(double match, double turn, double left, double spent) {
-    double base;
-    if (match <= 0.0)
-        base = turn;
-    else if (left > 0.15 * match)
-        base = match / 24;
-    else
-        base = left * 0.02;
-    return (base < turn ? base : turn) - spent - RESERVE_SECONDS;
+// The principal variation of the finished iteration, read from the table
+// after the root's best move: it stops at an empty entry, at a cell that is
+// not free (a stale or repeated entry) and at a decided position.
+void writeVariation(Position& pos, Cell best, Colour side, char* out, size_t room) {
+    size_t used = 0;
+    int made = 0;
+    for (Cell m = best; m < pos.size * pos.size && pos.board[m] == 0; m = hashMove(pos)) {
+        const int n = std::snprintf(out + used, room - used, " %d,%d", m % pos.size, m / pos.size);
+        if (n < 0 || static_cast<size_t>(n) >= room - used) break;
+        used += static_cast<size_t>(n);
+        makeMove(pos, m, side);
+        ++made;
+        side = opp(side);
+        uint16_t distance = 0;
+        if (checkOutcome(pos, side, distance) != OUTCOME_NONE) break;
+    }
+    for (int i = 0; i < made; ++i) unmakeMove(pos);
 }
 
-void sortRootResults(Position& pos) { stableSortByScore(pos.root_results, pos.root_result_count); }
+// One analysis line per finished iteration (INFO show_detail 1).
+void writeIterationDetail(Position& pos, int depth, int64_t decision_start) {
+    const int64_t elapsed = clockMs() - decision_start;
+    const uint64_t nps = elapsed > 0 ? pos.nodes * 1000 / static_cast<uint64_t>(elapsed) : pos.nodes * 1000;
+    char variation[MAX_CELLS * 6];
+    variation[0] = '\0';
+    writeVariation(pos, pos.root_results[0].cell, params.engine_colour, variation, sizeof variation);
+    std::fprintf(message_out, "MESSAGE depth %d score %d nodes %llu nps %llu time %lld pv%s\n", depth,
+                 pos.root_results[0].score, static_cast<unsigned long long>(pos.nodes),
+                 static_cast<unsigned long long>(nps), static_cast<long long>(elapsed), variation);
+}
 
-Cell chooseMove(Position& pos) {
+Cell decide(Position& pos) {
     const Colour engine = params.engine_colour;
     const Colour other = opp(engine);
-    // 1.
-    search_start = clockMs() - pre_request_ms;
-    pre_request_ms = 0;
     CellList& list = pos.move_list[pos.ply];
     clear(list);
     // 2. Empty board: the centre.
@@ -110,19 +143,35 @@ Cell chooseMove(Position& pos) {
         std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(other));
     armThreatDeadline(pos, NO_DEADLINE);
 
-    // 8. Time budget: what the settings allow, less what is spent and a reserve.
-    const double time_budget =
-        timeBudget(timeout_match, timeout_turn, time_left, static_cast<double>(clockMs() - search_start) * 0.001);
-    if (time_budget <= 0.0) return firstOf(pos, list);
+    // 8. Time budget: what the settings allow, less what is spent and a
+    // reserve. Without time settings the alpha-beta search runs only when a
+    // depth or node limit bounds it.
+    double time_budget;
+    if (timeLimited()) {
+        time_budget = timeBudget(timeout_match, timeout_turn, time_left,
+                                 static_cast<double>(clockMs() - search_start) * 0.001);
+        if (time_budget <= 0.0) return firstOf(pos, list);
+    } else if (limits.max_depth > 0 || limits.max_nodes > 0) {
+        time_budget = NO_TIME_LIMIT;
+    } else {
+        return firstOf(pos, list);
+    }
 
     // 9. Iterative deepening, every root move searched again each time, best
-    // first by the previous iteration's scores.
+    // first by the previous iteration's scores. A depth limit below the first
+    // depth makes one iteration at that depth.
+    const int first_depth = params.start_depth;
+    const bool depth_limited = limits.max_depth > 0 && limits.max_depth < params.max_depth;
+    const int last_depth = depth_limited ? static_cast<int>(limits.max_depth) : params.max_depth;
+    const int64_t decision_start = search_start;
     search_start = clockMs();
     pos.search_aborted = 0;
     pos.root_result_count = 0;  // results of an earlier decision are never used
     Cell best = firstOf(pos, list);
-    int d = params.start_depth;
-    while (d <= params.max_depth) {
+    int d = depth_limited && last_depth < first_depth ? last_depth : first_depth;
+    int reached = d < last_depth ? d : last_depth;
+    while (d <= last_depth) {
+        reached = d;
         Cell out = NONE16;
         alphaBeta(pos, d, engine, out, -SCORE_INF, SCORE_INF, true, time_budget);
         if (pos.root_result_count == 0) break;
@@ -130,10 +179,43 @@ Cell chooseMove(Position& pos) {
         best = pos.root_results[0].cell;
         clear(list);
         for (int i = 0; i < pos.root_result_count; ++i) pushBack(list, pos.root_results[i].cell);
+        // An abandoned iteration ends the deepening: the budget is spent.
+        if (pos.search_aborted) break;
+        if (limits.show_detail) writeIterationDetail(pos, d, decision_start);
         if (static_cast<double>(clockMs() - search_start) > time_budget * 500.0) break;
         d += 2;
     }
     // 10.
-    std::fprintf(message_out, "MESSAGE Alpha-Beta search %d ply\n", d < params.max_depth ? d : params.max_depth);
+    std::fprintf(message_out, "MESSAGE Alpha-Beta search %d ply\n", reached);
     return best;
+}
+
+}  // namespace
+
+double timeBudget(double match, double turn, double left, double spent) {
+    double base;
+    if (match <= 0.0)
+        base = turn;
+    else if (left > 0.15 * match)
+        base = match / 24;
+    else
+        base = left * 0.02;
+    return (base < turn ? base : turn) - spent - RESERVE_SECONDS;
+}
+
+void sortRootResults(Position& pos) { stableSortByScore(pos.root_results, pos.root_result_count); }
+
+Cell chooseMove(Position& pos, int64_t request_ms) {
+    // 1. The budget runs from the moment the request arrived, and the node
+    // limit counts every node of every search of the decision.
+    search_start = request_ms == REQUEST_NOW ? clockMs() : request_ms;
+    pos.nodes = 0;
+    pos.node_limit = limits.max_nodes > 0 ? limits.max_nodes : UINT64_MAX;
+    Cell move = decide(pos);
+    pos.node_limit = UINT64_MAX;
+    // 11. Under Renju a foul loses at once, and the counters behind the
+    // stages can miss one: the exact test has the last word, and any other
+    // move at least leaves the opponent the chance to go wrong.
+    if (pos.rule == 4 && params.engine_colour == pos.first_colour && isRenjuFoul(pos, move)) move = firstNonFoul(pos, move);
+    return move;
 }

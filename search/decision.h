@@ -8,15 +8,12 @@
 // Where the decision writes its MESSAGE lines (the protocol's output).
 extern FILE* message_out;
 
-// Milliseconds that the manager's clock may already have run for the next
-// move request before the engine read it: a rule change rebuilds the line
-// tables without a reply, and the request sent right after it waits in the
-// input meanwhile. chooseMove charges them to its budget and clears them.
-extern int64_t pre_request_ms;
-
 // The engine's next stone for engine_colour; the Position is left as found.
-// Always an empty cell of the board.
-Cell chooseMove(Position& pos);
+// Always an empty cell of the board. The time settings' budget counts from
+// request_ms, the clockMs() reading at which the request arrived (REQUEST_NOW:
+// from the call), so that time the request spent waiting is charged too.
+constexpr int64_t REQUEST_NOW = INT64_MIN;
+Cell chooseMove(Position& pos, int64_t request_ms = REQUEST_NOW);
 
 // Sorts root_results[0 .. root_result_count) by score, highest first, stable.
 void sortRootResults(Position& pos);

@@ -7,6 +7,7 @@ SearchParams params;
 double timeout_match = 0.0;
 double timeout_turn = 0.0;
 double time_left = 0.0;
+bool time_limits_given = false;
 SearchLimits limits = {0, 0, 1, false};
 
 void loadDefaultParams() {

@@ -28,6 +28,10 @@ extern SearchParams params;
 extern double timeout_match;
 extern double timeout_turn;
 extern double time_left;
+// Set once the manager has sent timeout_turn or timeout_match, whatever the
+// value: a turn limit of 0 then means as fast as possible, while a manager
+// that never sends one gets searches bounded by nothing but its limits.
+extern bool time_limits_given;
 
 // Limits a manager or GUI sets with INFO, kept across START and RESTART;
 // 0 means no limit.

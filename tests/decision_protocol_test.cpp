@@ -40,22 +40,29 @@ struct Reply {
     int x = -1, y = -1;
 };
 
-// One engine for the whole file: START costs the table build once, and every
-// test begins a new game with RESTART (the time settings it needs are sent
-// anew each time, as they outlive RESTART).
+// Two engines for the whole file: START costs the table build once, and every
+// test begins a new game with RESTART. The timed engine gets the time
+// settings a test needs anew each time, as they outlive RESTART; the untimed
+// one never gets any, since once sent they bound every later decision.
 class DecisionProtocol : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(startEngine(engine));
-        ASSERT_TRUE(sendText(engine, "START 15\n"));
-        std::string line;
-        ASSERT_TRUE(readLine(engine, line));
-        ASSERT_EQ(line, "OK");
+        for (EngineProcess* e : {&engine, &untimed}) {
+            ASSERT_TRUE(startEngine(*e));
+            ASSERT_TRUE(sendText(*e, "START 15\n"));
+            std::string line;
+            ASSERT_TRUE(readLine(*e, line));
+            ASSERT_EQ(line, "OK");
+        }
     }
-    static void TearDownTestSuite() { EXPECT_EQ(closeAndWait(engine), 0); }
+    static void TearDownTestSuite() {
+        EXPECT_EQ(closeAndWait(engine), 0);
+        EXPECT_EQ(closeAndWait(untimed), 0);
+    }
 
     // Sends commands that end in one move request and reads up to its move.
-    static Reply request(const std::string& commands) {
+    static Reply request(const std::string& commands) { return request(engine, commands); }
+    static Reply request(EngineProcess& engine, const std::string& commands) {
         Reply r;
         EXPECT_TRUE(sendText(engine, commands));
         for (std::string line; readLine(engine, line);) {
@@ -69,15 +76,16 @@ protected:
         return r;
     }
 
-    // A new game (RESTART), the time settings, then the diagram as a BOARD
-    // block; the in-process position mirrors it.
+    // A new game (RESTART), the time settings (NO_TIME: the untimed engine),
+    // then the diagram as a BOARD block; the in-process position mirrors it.
     static Reply askBoard(const char* time_settings, const char* diagram, int x0 = 0, int y0 = 0) {
+        EngineProcess& e = time_settings == NO_TIME ? untimed : engine;
         std::string line;
-        EXPECT_TRUE(sendText(engine, "RESTART\n"));
-        EXPECT_TRUE(readLine(engine, line));
+        EXPECT_TRUE(sendText(e, "RESTART\n"));
+        EXPECT_TRUE(readLine(e, line));
         EXPECT_EQ(line, "OK");
         setupDiagram(0, 15, diagram, x0, y0);
-        return request(std::string(time_settings) + boardCommand());
+        return request(e, std::string(time_settings ? time_settings : "") + boardCommand());
     }
 
     static void expectLegal(const Reply& r) {
@@ -89,11 +97,13 @@ protected:
     }
 
     static EngineProcess engine;
+    static EngineProcess untimed;
+    static constexpr const char* NO_TIME = nullptr;
 };
 
 EngineProcess DecisionProtocol::engine;
+EngineProcess DecisionProtocol::untimed;
 
-constexpr const char* NO_TIME = "INFO timeout_match 0\nINFO timeout_turn 0\nINFO time_left 0\n";
 constexpr const char* ONE_SECOND = "INFO timeout_match 0\nINFO timeout_turn 1000\nINFO time_left 0\n";
 // Under 0.1 s: nothing is left once the reserve is taken off.
 constexpr const char* FIFTY_MS = "INFO timeout_match 0\nINFO timeout_turn 50\nINFO time_left 0\n";
@@ -216,7 +226,7 @@ TEST_F(DecisionProtocol, BlackVcfIsAnnouncedAndPlayedOut) {
         ASSERT_NO_FATAL_FAILURE(expectLegal(first));
         ASSERT_EQ(cellAt(first.x, first.y), m['a']) << first.move;
         const Cell block = m[blocks[0]], five = m[blocks[1]];
-        const Reply second = request("TURN " + std::to_string(block % 15) + "," + std::to_string(block / 15) + "\n");
+        const Reply second = request(untimed, "TURN " + std::to_string(block % 15) + "," + std::to_string(block / 15) + "\n");
         EXPECT_EQ(second.messages, std::vector<std::string>{});
         EXPECT_EQ(second.move, std::to_string(five % 15) + "," + std::to_string(five / 15));
     }

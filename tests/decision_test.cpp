@@ -9,6 +9,8 @@
 #include "protocol/match_settings.h"
 #include "search/decision.h"
 #include "tests/support/board_setup.h"
+#include "threats/outcome.h"
+#include "threats/renju_foul.h"
 #include "tests/support/game_position.h"
 
 namespace {
@@ -146,6 +148,40 @@ TEST_F(Decision, StaleRootResultsAreNeverUsed) {
     EXPECT_EQ(a.move, front(pos.move_list[pos.ply]));
     EXPECT_EQ(pos.board[a.move], 0);
     EXPECT_EQ(a.messages, "MESSAGE Alpha-Beta search 20 ply\n");
+}
+
+// Renju: Black's open three can become an open four only at a, and the
+// counters let that stone through as a forced move, yet it also makes two
+// threes (column 5 and the diagonal to (7,9)): a foul by the exact test. The
+// answer is then the first cell that is no foul.
+TEST_F(Decision, RenjuAnswerIsNeverAFoulWhileAnotherCellIsNot) {
+    const Marks m = setupDiagram(4, 15, R"(
+        O.............O
+        ...............
+        ...............
+        ...............
+        ...............
+        .....X.........
+        .....X.........
+        O.XXXa.........
+        ......X........
+        .......X.......
+        ...............
+        ...............
+        ...............
+        ...............
+        O.....O...O...O
+    )");
+    params.engine_colour = 1;
+    ASSERT_EQ(pos.side_to_move, 1);
+    ASSERT_TRUE(isRenjuFoul(pos, m['a']));
+    ASSERT_TRUE(findForcedMove(pos, 1));
+    ASSERT_EQ(front(pos.move_list[pos.ply]), m['a']);  // what the stages alone would answer
+    const Answer a = decide();
+    EXPECT_NE(a.move, m['a']);
+    EXPECT_EQ(pos.board[a.move], 0);
+    EXPECT_FALSE(isRenjuFoul(pos, a.move));
+    EXPECT_EQ(a.messages, "");
 }
 
 }  // namespace

@@ -69,8 +69,12 @@ uint16_t sixInARowKind() { return line_tables[15][0x3F].kinds[0]; }
 
 class ProtocolState : public testing::Test {
 protected:
-    void SetUp() override { timeout_match = timeout_turn = time_left = 0.0; }
-    void TearDown() override { timeout_match = timeout_turn = time_left = 0.0; }
+    void SetUp() override { noTimeSettings(); }
+    void TearDown() override { noTimeSettings(); }
+    static void noTimeSettings() {
+        timeout_match = timeout_turn = time_left = 0.0;
+        time_limits_given = false;
+    }
 };
 
 TEST_F(ProtocolState, GameTakenBackMoveByMoveEndsEmpty) {
@@ -135,6 +139,11 @@ TEST_F(ProtocolState, CommandsSetColoursAndStones) {
         {"BOARD\n7,7,2\n7,8,1\n8,8,2\nDONE", 2, 1, "2121", 112},
         {"BOARD\n7,7,2\n7,8,1\nDONE", 2, 2, "212", 112},
         {"BOARD\n7,7,1\nDONE\nBOARD\n0,0,2\nDONE", 1, 2, "1222", 112},
+        // YXBOARD sets the position without a move; the TURN after it is the
+        // side to move's, whatever the case of the words.
+        {"yxboard\n7,7,2\n7,8,1\n8,8,2\ndone", 2, 2, "212", 112},
+        {"YXBOARD\n7,7,2\n7,8,1\n8,8,2\nDONE\nTURN 0,0", 2, 2, "21212", 112},
+        {"yxBoard\n7,7,1\nDone\nTURN 0,0", 1, 1, "121", 112},
         // B and W never name the first colour; U, TAKEBACK, B and W leave
         // the engine's colour.
         {"W 7,7\nB 8,8", 1, 1, "21", 112},
@@ -176,10 +185,50 @@ TEST_F(ProtocolState, RuleSurvivesRestartNotStart) {
     EXPECT_EQ(pos.rule, 0);
     EXPECT_EQ(sixInARowKind(), FIVE);
 
-    // Renju needs the 15 x 15 board; the rule stays.
+    // Renju needs the 15 x 15 board; the rule stays. Rule 2 is Renju too.
     ASSERT_EQ(run("START 20\nINFO rule 1\n"), "OK\n");
     EXPECT_EQ(run("INFO rule 4\n"), "ERROR Board size should be 15 * 15 for renju rule\n");
+    EXPECT_EQ(run("INFO rule 2\n"), "ERROR Board size should be 15 * 15 for renju rule\n");
     EXPECT_EQ(pos.rule, 1);
+    ASSERT_EQ(run("START 15\nINFO rule 2\n"), "OK\n");
+    EXPECT_EQ(pos.rule, 4);
+    EXPECT_EQ(sixInARowKind(), OVERLINE);
+}
+
+// The limits a GUI sets: every digit counts (beyond 64 bits the value
+// saturates), anything but digits reads 0, and the keys it sends that the
+// engine has no use for change nothing and write nothing.
+TEST_F(ProtocolState, InfoLimitsParseWholeValues) {
+    struct LimitCase {
+        const char* input;
+        uint32_t max_depth;
+        uint64_t max_nodes;
+        uint32_t threads;
+        bool show_detail;
+    };
+    const LimitCase cases[] = {
+        {"INFO max_depth 6", 6, 0, 1, false},
+        {"INFO max_node 123456789012", 0, 123456789012ull, 1, false},
+        {"INFO max_node 99999999999999999999999", 0, UINT64_MAX, 1, false},
+        {"INFO max_node -5", 0, 0, 1, false},
+        {"INFO max_depth 12x", 0, 0, 1, false},
+        {"INFO max_depth 100000", MAX_CELLS, 0, 1, false},
+        {"INFO thread_num 4", 0, 0, 4, false},
+        {"INFO thread_num 1000", 0, 0, MAX_THREADS, false},
+        {"INFO show_detail 1", 0, 0, 1, true},
+        {"INFO show_detail 1\nINFO show_detail 0", 0, 0, 1, false},
+        {"INFO time_increment 0\nINFO caution_factor 2\nINFO pondering 1\nINFO checkmate 1", 0, 0, 1, false},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        limits = {0, 0, 1, false};
+        ASSERT_EQ(run("START 15\n" + std::string(c.input) + "\n"), "OK\n");
+        EXPECT_EQ(limits.max_depth, c.max_depth);
+        EXPECT_EQ(limits.max_nodes, c.max_nodes);
+        EXPECT_EQ(limits.threads, c.threads);
+        EXPECT_EQ(limits.show_detail, c.show_detail);
+    }
+    limits = {0, 0, 1, false};
 }
 
 // A rule change with stones on the board leaves the bookkeeping exactly as

@@ -2,8 +2,9 @@
 //
 // Every transcript is a list of steps: the lines sent for one command (a
 // BOARD block sends several) and the lines the engine must answer to it.
-// The whole input goes to one process; its output must be the steps'
-// answers in order, nothing more, with exit code 0 and nothing on stderr.
+// The steps go to one process, each once the answers to the earlier ones
+// have come; its output must be the steps' answers in order, nothing more,
+// with exit code 0 and nothing on stderr.
 // Every transcript runs twice: with LF line ends and with CR LF.
 //
 // Expected lines:
@@ -132,41 +133,41 @@ std::string judgeLine(const std::string& expected, const std::string& actual, Re
     return actual == expected ? "" : "expected \"" + expected + "\"";
 }
 
+// Drives one engine process through the transcript as a manager that waits
+// for replies does: each step is written once the answers to the earlier
+// steps have arrived, so a turn's time never includes an earlier step's.
 void runTranscript(const Transcript& t, const std::string& line_end) {
-    std::string input;
-    for (const Step& step : t.steps) {
-        std::string text = step.in + "\n";
-        for (char c : text) {
-            if (c == '\n')
-                input += line_end;
-            else
-                input += c;
-        }
-    }
-    const Session s = runSession(input);
-    EXPECT_EQ(s.exit_code, 0);
-    EXPECT_EQ(s.stderr_text, "");
-
+    EngineProcess engine;
+    ASSERT_TRUE(startEngine(engine));
     Referee referee;
     std::string last_move;
-    size_t next = 0;
+    bool failed = false;
     for (const Step& step : t.steps) {
+        std::string input;
+        for (char c : step.in + "\n") input += c == '\n' ? line_end : std::string(1, c);
+        sendText(engine, input);  // fails harmlessly once END has ended the process
         if (!refused(step)) referee.apply(step.in);
         for (const std::string& expected : step.out) {
-            if (next >= s.lines.size()) {
-                ADD_FAILURE() << "output ends before the answer to \"" << shown(step.in) << "\" (expected \"" << expected
-                              << "\")";
-                return;
+            std::string actual;
+            if (!readLine(engine, actual)) {
+                ADD_FAILURE() << "output ends before the answer to \"" << shown(step.in) << "\" (expected \""
+                              << expected << "\")";
+                failed = true;
+                break;
             }
-            const std::string& actual = s.lines[next++];
             const std::string fault = judgeLine(expected, actual, referee, last_move);
             if (!fault.empty()) {
                 ADD_FAILURE() << "answer to \"" << shown(step.in) << "\": \"" << actual << "\" " << fault;
-                return;
+                failed = true;
+                break;
             }
         }
+        if (failed) break;
     }
-    for (; next < s.lines.size(); ++next) ADD_FAILURE() << "unexpected line \"" << s.lines[next] << "\"";
+    EXPECT_EQ(closeAndWait(engine), 0);
+    const std::string rest = remainingOutput(engine);
+    if (!failed && !rest.empty()) ADD_FAILURE() << "unexpected output \"" << rest << "\"";
+    EXPECT_EQ(stderrOutput(engine), "");
 }
 
 // A 15 x 15 board filled except (14, 14), the last stone at (13, 14). The
@@ -206,8 +207,8 @@ std::vector<Transcript> transcripts() {
              {"BEGIN", {"10,10"}},
              {"START 19", {SIZE_ERROR}},
              {"START 020", {SIZE_ERROR}},
-             // Still the 20 x 20 game; 400 ms, given before START, leave a
-             // budget for alpha-beta.
+             // Still the 20 x 20 game; the turn limit given before START
+             // leaves a budget for alpha-beta.
              {"TURN 19,19", {ALPHA_BETA, "<move>"}},
              {"INFO timeout_turn 0", {}},
              {"INFO rule 4", {RENJU_ERROR}},
@@ -233,6 +234,46 @@ std::vector<Transcript> transcripts() {
              {"TURN 7,7", {"<move>"}},
              {"END", {}},
              {"ABOUT", {}},  // never read: the process has ended
+         }},
+        // The words GUIs add, in either case. YXSHOWFORBID lists the cells
+        // where a first-player stone would be a foul (column, row), checked
+        // by hand: no reply is the answer of the others.
+        {"GuiCommands",
+         {
+             {"yxshowforbid", {"ERROR*"}},
+             {"START 15", {"OK"}},
+             {"YXSHOWFORBID", {"FORBID ."}},
+             {"INFO rule 2", {}},  // Renju, as GUIs number it
+             {"yxshowforbid", {"FORBID ."}},
+             // (9,7) makes a three on row 7 and one on column 9.
+             {"B 7,7\nB 8,7\nW 0,0\nB 9,8\nB 9,9\nW 14,14", {}},
+             {"yxshowforbid", {"FORBID 0907."}},
+             {"INFO rule 0", {}},
+             {"yxshowforbid", {"FORBID ."}},  // free-style has no fouls
+             {"YxHashClear", {}},
+             {"yxstop", {}},  // nothing to stop
+             {"RESTART", {"OK"}},
+             {"INFO rule 4", {}},
+             // X.XXX.X with (6,7) filled: two fours on one line.
+             {"B 3,7\nB 5,7\nB 7,7\nB 9,7", {}},
+             {"yxshowforbid", {"FORBID 0607."}},
+             {"RESTART", {"OK"}},
+             // (5,7) makes six in a row.
+             {"B 2,7\nB 3,7\nB 4,7\nB 6,7\nB 7,7\nB 8,7", {}},
+             {"yxshowforbid", {"FORBID 0507."}},
+             {"RESTART", {"OK"}},
+             // (5,5) makes five on row 5 and six on column 5: the five
+             // counts, no foul. (3,4) makes a three on the diagonal (4,5),
+             // (5,6) and one on the anti-diagonal (5,2), (2,5): a foul.
+             {"B 1,5\nB 2,5\nB 3,5\nB 4,5\nB 5,1\nB 5,2\nB 5,3\nB 5,4\nB 5,6", {}},
+             {"yxshowforbid", {"FORBID 0304."}},
+             {"RESTART", {"OK"}},
+             // (7,7) shows a three on row 7 whose only straight-four cell
+             // (5,7) is an overline, so it is one real three (column 7) and
+             // no foul; (5,7) itself is; (7,6) and (7,10) are double threes.
+             {"B 5,3\nB 5,4\nB 5,5\nB 5,6\nB 4,7\nB 6,7\nB 5,8\nB 7,8\nB 7,9", {}},
+             {"yxshowforbid", {"FORBID 070605070710."}},
+             {"END", {}},
          }},
         {"CommandsMovesAndTakebacks",
          {

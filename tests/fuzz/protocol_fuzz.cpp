@@ -14,7 +14,9 @@
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "protocol/protocol_loop.h"
-#include "tests/support/game_position.h"
+
+// The game position the protocol loop plays on.
+static Position& pos = gamePosition();
 
 namespace {
 

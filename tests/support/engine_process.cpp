@@ -31,28 +31,32 @@ std::string readAll(int fd) {
 }  // namespace
 
 bool startEngine(EngineProcess& engine, const char* path) {
-    int in_pipe[2], out_pipe[2];
+    int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0) return false;
     if (pipe(out_pipe) != 0) return false;
+    if (pipe(err_pipe) != 0) return false;
     const pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
-        close(in_pipe[0]);
-        close(in_pipe[1]);
-        close(out_pipe[0]);
-        close(out_pipe[1]);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         const char* binary = path ? path : MORVANE_ENGINE_PATH;
         execl(binary, binary, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in_pipe[0]);
     close(out_pipe[1]);
+    close(err_pipe[1]);
+    // An engine started later must not inherit this one's pipe ends: its copy
+    // of the write end would keep this engine's input from ever ending.
+    for (int fd : {in_pipe[1], out_pipe[0], err_pipe[0]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
     signal(SIGPIPE, SIG_IGN);
     engine.pid = pid;
     engine.to_engine = in_pipe[1];
     engine.from_engine = out_pipe[0];
+    engine.from_stderr = err_pipe[0];
     engine.pending.clear();
     return true;
 }
@@ -111,6 +115,14 @@ std::string remainingOutput(EngineProcess& engine) {
     engine.pending.clear();
     close(engine.from_engine);
     engine.from_engine = -1;
+    return text;
+}
+
+std::string stderrOutput(EngineProcess& engine) {
+    if (engine.from_stderr < 0) return "";
+    std::string text = readAll(engine.from_stderr);
+    close(engine.from_stderr);
+    engine.from_stderr = -1;
     return text;
 }
 

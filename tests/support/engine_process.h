@@ -9,11 +9,12 @@ struct EngineProcess {
     int pid = -1;
     int to_engine = -1;    // write end of the engine's stdin
     int from_engine = -1;  // read end of the engine's stdout
+    int from_stderr = -1;  // read end of the engine's stderr
     std::string pending;   // bytes read past the last returned line
 };
 
 // Starts the binary (MORVANE_ENGINE_PATH unless another path is given).
-// Its stderr goes to a pipe that stderrText() reads after the process ends.
+// Its stderr goes to a pipe that stderrOutput() reads after the process ends.
 bool startEngine(EngineProcess& engine, const char* path = nullptr);
 // Writes text as it is (the caller adds the line ends).
 bool sendText(EngineProcess& engine, const std::string& text);
@@ -27,6 +28,8 @@ int closeAndWait(EngineProcess& engine, int timeout_ms = 60000);
 // Everything the engine wrote to its stdout until it exited, after
 // closeAndWait (the unread rest of the pipe).
 std::string remainingOutput(EngineProcess& engine);
+// Everything the engine wrote to its stderr, after closeAndWait.
+std::string stderrOutput(EngineProcess& engine);
 
 // Runs one whole session: sends input, closes stdin, collects every output
 // line and the exit code.

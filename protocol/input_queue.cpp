@@ -1,0 +1,107 @@
+// The input reader thread and its queue.
+#include "protocol/input_queue.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "threats/search_clock.h"
+
+namespace {
+
+// Everything the two threads share, guarded by mutex.
+struct InputState {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<InputLine> lines;
+    bool ended = false;              // the reader has stopped
+    bool thinking = false;           // the loop is inside a move decision
+    bool end_while_thinking = false;
+};
+
+InputState state;
+std::thread reader;
+
+void readAll(FILE* in) {
+    InputLine line;
+    // Inside BOARD ... DONE and YXBOARD ... DONE every line is a stone line.
+    enum { NO_BLOCK, BOARD_BLOCK, YXBOARD_BLOCK } block = NO_BLOCK;
+    while (readLine(in, line.text)) {
+        line.arrived_ms = clockMs();
+        CommandLine cmd;
+        splitCommandLine(line.text, cmd);
+        const bool command = block == NO_BLOCK;
+        if (command && std::strcmp(cmd.word, "BOARD") == 0)
+            block = BOARD_BLOCK;
+        else if (command && isWordAnyCase(cmd.word, "YXBOARD"))
+            block = YXBOARD_BLOCK;
+        else if (!command && endsBlock(line.text, block == YXBOARD_BLOCK))
+            block = NO_BLOCK;
+
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (command && isStopCommand(cmd.word) && state.thinking) {
+            stop_requested.store(true);
+            continue;
+        }
+        const bool end = command && std::strcmp(cmd.word, "END") == 0;
+        if (end && state.thinking) {
+            state.end_while_thinking = true;
+            stop_requested.store(true);
+        }
+        state.lines.push_back(line);
+        state.arrived.notify_one();
+        if (end) break;  // nothing after END is ever read
+    }
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.ended = true;
+    state.arrived.notify_one();
+}
+
+}  // namespace
+
+bool isStopCommand(const char* word) { return isWordAnyCase(word, "YXSTOP") || isWordAnyCase(word, "STOP"); }
+
+void startInput(FILE* in) {
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.lines.clear();
+        state.ended = false;
+        state.thinking = false;
+        state.end_while_thinking = false;
+    }
+    reader = std::thread(readAll, in);
+}
+
+bool nextLine(InputLine& line) {
+    std::unique_lock<std::mutex> lock(state.mutex);
+    state.arrived.wait(lock, [] { return !state.lines.empty() || state.ended; });
+    if (state.lines.empty()) return false;
+    line = state.lines.front();
+    state.lines.pop_front();
+    return true;
+}
+
+void finishInput() {
+    if (reader.joinable()) reader.join();
+}
+
+void beginThinking() {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.thinking = true;
+    bool stop = false;
+    for (const InputLine& queued : state.lines) {
+        CommandLine cmd;
+        splitCommandLine(queued.text, cmd);
+        if (isStopCommand(cmd.word)) stop = true;
+    }
+    stop_requested.store(stop);
+}
+
+bool endThinking() {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.thinking = false;
+    stop_requested.store(false);
+    return state.end_while_thinking;
+}

@@ -1,0 +1,42 @@
+// The manager's input, read on a thread of its own so that a stop request
+// is seen while the engine thinks.
+//
+// The reader thread reads stdin line by line (in the pieces of readLine),
+// stamps every line with clockMs() as it arrives and queues it; the command
+// loop takes the lines in order. Two kinds of line act at once instead of
+// waiting their turn: YXSTOP or STOP (any case) while a decision runs ends it
+// as on a time-out, and END while a decision runs ends it too and tells the
+// loop not to answer. The reader stops after END and at the end of input.
+//
+// Shared between the two threads: the queue and its flags (under one mutex)
+// and the search's stop_requested flag. Nothing else.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "protocol/protocol_loop.h"
+
+struct InputLine {
+    char text[LINE_BUFFER];
+    int64_t arrived_ms;  // clockMs() when the reader read it
+};
+
+// Starts reading in on the reader thread, with an empty queue.
+void startInput(FILE* in);
+// Waits for the next line; false once the input has ended and every line
+// read has been taken.
+bool nextLine(InputLine& line);
+// Waits for the reader to finish (it stops by itself after END and at the
+// end of input, so this returns once those have been read).
+void finishInput();
+
+// Brackets a move decision. beginThinking clears the stop request, or sets
+// it when a stop line already waits in the queue (the manager sent it after
+// the request); endThinking clears it again and tells whether END arrived
+// meanwhile, in which case the move must not be written.
+void beginThinking();
+bool endThinking();
+
+// True for a line the reader treats as a stop request.
+bool isStopCommand(const char* word);
