@@ -97,33 +97,52 @@ uint32_t keyPositions(const LineEntry* entry, int first, uint32_t* by_kind) {
     return all;
 }
 
-// What a stone of colour a at the empty cell t changes along direction d:
-// its stretch and the other colour's one through t go, the mover's stretch
-// with the stone and the two pieces of the other's come.
-void workOutGain(const Position& pos, GainLanes& lanes, GainKeyCells& keys, Cell t, Colour a, int d,
-                 const LineCoords& g, uint32_t line_a, uint32_t line_o) {
+// The five stretches that a stone of colour a at the empty cell t touches
+// along direction d: its own and the other colour's one through t, which it
+// ends, and the ones it leaves (its own with the stone, the two pieces of the
+// other's), as table entries, with the line positions they start at.
+struct TouchedStretches {
+    const LineEntry *own_before, *own_after, *other_before, *below, *above;
+    int own_first, other_first, above_first;
+};
+
+TouchedStretches touchedStretches(const Position& pos, Cell t, Colour a, int d, const LineCoords& g, uint32_t line_a,
+                                  uint32_t line_o) {
     const Colour o = opp(a);
     const LineSpan own = pos.line_span[t][d][a - 1], other = pos.line_span[t][d][o - 1];
     const int at = g.line_pos[d][t], own_first = g.line_pos[d][own.lo], other_first = g.line_pos[d][other.lo];
     const int own_length = g.line_pos[d][own.hi] - own_first + 1;
     const int other_last = g.line_pos[d][other.hi];
-    const LineEntry* own_before = stretchEntry(pos, a, own.lo, own_length, d, line_a, g);
-    const LineEntry* own_after = stretchEntry(pos, a, own.lo, own_length, d, line_a | 1u << at, g);
-    const LineEntry* other_before = stretchEntry(pos, o, other.lo, other_last - other_first + 1, d, line_o, g);
-    const LineEntry* below = stretchEntry(pos, o, other.lo, at - other_first, d, line_o, g);
-    const LineEntry* above = stretchEntry(pos, o, static_cast<Cell>(t + g.dir_step[d]), other_last - at, d, line_o, g);
+    return {stretchEntry(pos, a, own.lo, own_length, d, line_a, g),
+            stretchEntry(pos, a, own.lo, own_length, d, line_a | 1u << at, g),
+            stretchEntry(pos, o, other.lo, other_last - other_first + 1, d, line_o, g),
+            stretchEntry(pos, o, other.lo, at - other_first, d, line_o, g),
+            stretchEntry(pos, o, static_cast<Cell>(t + g.dir_step[d]), other_last - at, d, line_o, g),
+            own_first,
+            other_first,
+            at + 1};
+}
+
+// The counter changes of the stone: the ended stretches go, the left ones come.
+void workOutLanes(GainLanes& lanes, const TouchedStretches& s) {
     lanes = {};
-    countKinds(lanes.own, own_before, -1);
-    countKinds(lanes.own, own_after, 1);
-    countKinds(lanes.other, other_before, -1);
-    countKinds(lanes.other, below, 1);
-    countKinds(lanes.other, above, 1);
+    countKinds(lanes.own, s.own_before, -1);
+    countKinds(lanes.own, s.own_after, 1);
+    countKinds(lanes.other, s.other_before, -1);
+    countKinds(lanes.other, s.below, 1);
+    countKinds(lanes.other, s.above, 1);
+}
+
+// The key cells of the same stretches, worked out only for full makes: the
+// light makes never read them.
+void workOutKeyCells(GainKeyCells& keys, const TouchedStretches& s, uint64_t key) {
     keys = {};
-    keys.own_ended = keyPositions(own_before, own_first, nullptr);
-    keys.other_ended = keyPositions(other_before, other_first, nullptr);
-    keyPositions(own_after, own_first, keys.own_keys);
-    keyPositions(below, other_first, keys.other_keys);
-    keyPositions(above, at + 1, keys.other_keys);
+    keys.key = key;
+    keys.own_ended = keyPositions(s.own_before, s.own_first, nullptr);
+    keys.other_ended = keyPositions(s.other_before, s.other_first, nullptr);
+    keyPositions(s.own_after, s.own_first, keys.own_keys);
+    keyPositions(s.below, s.other_first, keys.other_keys);
+    keyPositions(s.above, s.above_first, keys.other_keys);
 }
 
 // Everything besides the line contents that a gain depends on: which table
@@ -136,10 +155,10 @@ inline uint64_t gainContext(const Position& pos, Colour a) {
 }
 
 // The memo's ways for a stone of colour a at t, one a direction, each worked
-// out again (in the way filled longest ago) where its line has changed; and
-// the sums of their counter changes.
-void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, int (&way)[4], KindLanes& own_sum,
-              KindLanes& other_sum) {
+// out again (in the way filled longest ago) where its line has changed; the
+// sums of their counter changes; their keys.
+void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, int (&way)[4], uint64_t (&keys)[4],
+              KindLanes& own_sum, KindLanes& other_sum) {
     const Colour o = opp(a);
     const uint64_t context = gainContext(pos, a);
     KindLanes own = {}, other = {};
@@ -147,16 +166,16 @@ void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, int (&way)[4
         const int first = g.line_first[d][t];
         const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
         const uint64_t key = context | line_a | uint64_t{line_o} << 20;
-        const uint64_t* keys = pos.gain_keys[a - 1][t][d];
+        const uint64_t* ways = pos.gain_keys[a - 1][t][d];
         int w = 0;
-        while (w < GAIN_WAYS && keys[w] != key) ++w;
+        while (w < GAIN_WAYS && ways[w] != key) ++w;
         if (w == GAIN_WAYS) {
             w = pos.gain_ways_filled[a - 1][t][d]++ % GAIN_WAYS;
-            workOutGain(pos, pos.gain_lanes[a - 1][t][d][w], pos.gain_key_cells[a - 1][t][d][w], t, a, d, g, line_a,
-                        line_o);
+            workOutLanes(pos.gain_lanes[a - 1][t][d][w], touchedStretches(pos, t, a, d, g, line_a, line_o));
             pos.gain_keys[a - 1][t][d][w] = key;
         }
         way[d] = w;
+        keys[d] = key;
         own += loadLanes(pos.gain_lanes[a - 1][t][d][w].own);
         other += loadLanes(pos.gain_lanes[a - 1][t][d][w].other);
     }
@@ -190,12 +209,17 @@ void updateThreatsWithMasks(Position& pos, Cell t, Colour a) {
     KindLanes own_sum = {}, other_sum = {};
     if (boardSupported(pos)) {
         int way[4];
-        sumGains(pos, t, a, g, way, own_sum, other_sum);
+        uint64_t line_keys[4];
+        sumGains(pos, t, a, g, way, line_keys, own_sum, other_sum);
         uint64_t* masks = pos.cell_masks[pos.ply];
         for (int d = 0; d < 4; ++d) {
             const int first = g.line_first[d][t], step = g.dir_step[d];
             const int own_shift = 32 * (a - 1) + d, other_shift = 32 * (o - 1) + d;
-            const GainKeyCells& keys = pos.gain_key_cells[a - 1][t][d][way[d]];
+            GainKeyCells& keys = pos.gain_key_cells[a - 1][t][d][way[d]];
+            if (keys.key != line_keys[d]) {
+                const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
+                workOutKeyCells(keys, touchedStretches(pos, t, a, d, g, line_a, line_o), line_keys[d]);
+            }
             clearAt(masks, keys.own_ended, first, step, ~(uint64_t{0x11111111} << own_shift));
             clearAt(masks, keys.other_ended, first, step, ~(uint64_t{0x11111111} << other_shift));
             for (int k = 0; k < 4; ++k) {
@@ -214,7 +238,8 @@ void updateThreatsFromGains(Position& pos, Cell t, Colour a) {
     KindLanes own_sum = {}, other_sum = {};
     if (boardSupported(pos)) {
         int way[4];
-        sumGains(pos, t, a, g, way, own_sum, other_sum);
+        uint64_t keys[4];
+        sumGains(pos, t, a, g, way, keys, own_sum, other_sum);
     }
     placeStone(pos, t, a, g);
     recordDelta(pos, a, own_sum, other_sum);
@@ -237,7 +262,8 @@ void countersAfter(Position& pos, Cell cell, Colour colour, int8_t (&counters)[2
     KindLanes own_sum = {}, other_sum = {};
     if (boardSupported(pos)) {
         int way[4];
-        sumGains(pos, cell, colour, lineCoordsFor(pos.size), way, own_sum, other_sum);
+        uint64_t keys[4];
+        sumGains(pos, cell, colour, lineCoordsFor(pos.size), way, keys, own_sum, other_sum);
     }
     int8_t delta[2][PATTERN_KIND_COUNT];
     std::memcpy(delta[colour - 1], &own_sum, PATTERN_KIND_COUNT);

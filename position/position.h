@@ -32,8 +32,10 @@ struct alignas(32) GainLanes {
 // The same stone's key cells as line positions (bit p = position p along the
 // line from its lowest cell): those of the two stretches through the cell,
 // which the stone ends, and per key kind those of the stretches it leaves
-// (the mover's with the stone, the two pieces of the other's).
+// (the mover's with the stone, the two pieces of the other's). Worked out
+// only when a full make needs them; key: the memo key they are valid for.
 struct GainKeyCells {
+    uint64_t key;
     uint32_t own_ended, other_ended;
     uint32_t own_keys[4], other_keys[4];
 };
@@ -94,7 +96,7 @@ struct Position {
     alignas(64) uint64_t gain_keys[2][MAX_CELLS][4][GAIN_WAYS] = {};
     uint8_t gain_ways_filled[2][MAX_CELLS][4];
     GainLanes gain_lanes[2][MAX_CELLS][4][GAIN_WAYS];
-    GainKeyCells gain_key_cells[2][MAX_CELLS][4][GAIN_WAYS];
+    GainKeyCells gain_key_cells[2][MAX_CELLS][4][GAIN_WAYS] = {};
 };
 
 // Recomputes the hash from the board (debug checks and tests).
