@@ -183,10 +183,24 @@ void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, int (&way)[4
     other_sum = other;
 }
 
+// The counter changes of a stone of colour a at t over the four directions
+// (none off a supported board).
+void stoneGains(Position& pos, Cell t, Colour a, KindLanes& own_sum, KindLanes& other_sum) {
+    if (!boardSupported(pos)) return;
+    int way[4];
+    uint64_t keys[4];
+    sumGains(pos, t, a, lineCoordsFor(pos.size), way, keys, own_sum, other_sum);
+}
+
+void writeDelta(int8_t (&delta)[2][PATTERN_KIND_COUNT], Colour a, const KindLanes& own_sum,
+                const KindLanes& other_sum) {
+    std::memcpy(delta[a - 1], &own_sum, PATTERN_KIND_COUNT);
+    std::memcpy(delta[opp(a) - 1], &other_sum, PATTERN_KIND_COUNT);
+}
+
 // The delta of a move by colour a and the counters of its slot.
 void recordDelta(Position& pos, Colour a, const KindLanes& own_sum, const KindLanes& other_sum) {
-    std::memcpy(pos.last_move_delta[a - 1], &own_sum, PATTERN_KIND_COUNT);
-    std::memcpy(pos.last_move_delta[opp(a) - 1], &other_sum, PATTERN_KIND_COUNT);
+    writeDelta(pos.last_move_delta, a, own_sum, other_sum);
     sumThreatCounters(&pos.threat_counters[pos.ply][0][0], &pos.threat_counters[pos.ply - 1][0][0],
                       &pos.last_move_delta[0][0]);
 }
@@ -234,14 +248,9 @@ void updateThreatsWithMasks(Position& pos, Cell t, Colour a) {
 
 // The light update: the counters and the delta only, from the memo.
 void updateThreatsFromGains(Position& pos, Cell t, Colour a) {
-    const LineCoords& g = lineCoordsFor(pos.size);
     KindLanes own_sum = {}, other_sum = {};
-    if (boardSupported(pos)) {
-        int way[4];
-        uint64_t keys[4];
-        sumGains(pos, t, a, g, way, keys, own_sum, other_sum);
-    }
-    placeStone(pos, t, a, g);
+    stoneGains(pos, t, a, own_sum, other_sum);
+    placeStone(pos, t, a, lineCoordsFor(pos.size));
     recordDelta(pos, a, own_sum, other_sum);
 }
 
@@ -260,14 +269,9 @@ void updateThreatsLight(Position& pos, Cell cell, Colour colour) { updateThreats
 
 void countersAfter(Position& pos, Cell cell, Colour colour, int8_t (&counters)[2][PATTERN_KIND_COUNT]) {
     KindLanes own_sum = {}, other_sum = {};
-    if (boardSupported(pos)) {
-        int way[4];
-        uint64_t keys[4];
-        sumGains(pos, cell, colour, lineCoordsFor(pos.size), way, keys, own_sum, other_sum);
-    }
+    stoneGains(pos, cell, colour, own_sum, other_sum);
     int8_t delta[2][PATTERN_KIND_COUNT];
-    std::memcpy(delta[colour - 1], &own_sum, PATTERN_KIND_COUNT);
-    std::memcpy(delta[opp(colour) - 1], &other_sum, PATTERN_KIND_COUNT);
+    writeDelta(delta, colour, own_sum, other_sum);
     // Both rows as one run of bytes, as the slots are summed.
     sumThreatCounters(reinterpret_cast<int8_t*>(&counters), &pos.threat_counters[pos.ply][0][0], &delta[0][0]);
 }
