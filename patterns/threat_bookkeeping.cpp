@@ -267,6 +267,12 @@ void updateLineLight(Position& pos, Cell start, int length, int step, Colour col
 void updateThreatsFull(Position& pos, Cell cell, Colour colour) { updateThreatsWithMasks(pos, cell, colour); }
 void updateThreatsLight(Position& pos, Cell cell, Colour colour) { updateThreatsFromGains(pos, cell, colour); }
 
+void updateCountersOnly(Position& pos, Cell cell, Colour colour) {
+    KindLanes own_sum = {}, other_sum = {};
+    stoneGains(pos, cell, colour, own_sum, other_sum);
+    recordDelta(pos, colour, own_sum, other_sum);
+}
+
 void countersAfter(Position& pos, Cell cell, Colour colour, int8_t (&counters)[2][PATTERN_KIND_COUNT]) {
     KindLanes own_sum = {}, other_sum = {};
     stoneGains(pos, cell, colour, own_sum, other_sum);

@@ -1,4 +1,5 @@
-// makeMove, unmakeMove, makeLight, unmakeLight and the candidate update.
+// makeMove, unmakeMove, makeLight, unmakeLight, makeLeaf, unmakeLeaf and the
+// candidate update.
 #include "position/move_making.h"
 
 #include <cstring>
@@ -83,4 +84,19 @@ void unmakeLight(Position& pos) {
     pos.hash ^= ZobristKeys[k][s];
     std::memset(pos.last_move_delta, 0, sizeof pos.last_move_delta);
     remove(pos.played, s);
+}
+
+void makeLeaf(Position& pos, Cell cell, Colour colour) {
+    ++pos.make_count;
+    ++pos.ply;
+    pos.side_to_move = opp(colour);
+    pos.hash ^= ZobristKeys[colour][cell];
+    updateCountersOnly(pos, cell, colour);
+}
+
+void unmakeLeaf(Position& pos, Cell cell, Colour colour) {
+    --pos.ply;
+    pos.side_to_move = colour;
+    pos.hash ^= ZobristKeys[colour][cell];
+    std::memset(pos.last_move_delta, 0, sizeof pos.last_move_delta);
 }

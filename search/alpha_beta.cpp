@@ -76,13 +76,13 @@ Score alphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score al
             ahead = moves.nodes[ahead].next;
         }
         if (light)
-            makeLight(pos, m, side);
+            makeLeaf(pos, m, side);
         else
             makeMove(pos, m, side);
         const Score v = -alphaBeta(pos, depth - 1, other, child_move, -beta, -alpha, false, time_budget);
         if (at_root) pos.root_results[pos.root_result_count++] = {m, v};
         if (light)
-            unmakeLight(pos);
+            unmakeLeaf(pos, m, side);
         else
             unmakeMove(pos);
         if (v >= beta) {
