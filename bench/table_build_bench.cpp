@@ -1,4 +1,5 @@
-// Times the table building that START does and a rule rebuild on 15 x 15.
+// Times the table building that START does and the rebuilds of rule changes,
+// on one thread and on the burst of threads START uses.
 //
 //   table_build_bench [runs]
 //
@@ -13,6 +14,8 @@
 
 #include "patterns/geometry.h"
 #include "patterns/line_patterns.h"
+#include "position/thread_burst.h"
+#include "search/hash_table.h"
 
 namespace {
 
@@ -36,32 +39,54 @@ long peakResidentKb() {
     return kb;
 }
 
+struct Figures {
+    std::vector<double> freestyle, line20, rule20, same_class20, rule15, table;
+};
+
+template <typename F>
+double timed(F f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return secondsSince(t0);
+}
+
+void runOnce(Figures& f) {
+    f.freestyle.push_back(timed([] { buildFreestyleTables(); }));
+    f.line20.push_back(timed([] { buildLineTables(0, 20); }));
+    f.rule20.push_back(timed([] { ensureLineTables(1, 20); }));
+    // Rule code 4 classifies as exact five too: nothing to rebuild.
+    f.same_class20.push_back(timed([] { ensureLineTables(4, 20); }));
+    f.rule15.push_back(timed([] { buildLineTables(1, 15); }));
+    // A new size of transposition table: allocated, every page mapped.
+    f.table.push_back(timed([] {
+        resizeHashTable(DEFAULT_HASH_BYTES / 2);
+        resizeHashTable(DEFAULT_HASH_BYTES);
+    }));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
-    std::vector<double> start_build, freestyle, line20, rule15;
+    buildCellMaps();
+    buildNeighbourTables();
+    std::printf("runs %d, medians in ms          1 thread   %d threads\n", runs, burstThreads());
+    Figures one, burst;
     for (int r = 0; r < runs; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
-        buildCellMaps();
-        buildNeighbourTables();
-        buildFreestyleTables();
-        const double f = secondsSince(t0);
-        auto t1 = std::chrono::steady_clock::now();
-        buildLineTables(0, 20);
-        const double l = secondsSince(t1);
-        start_build.push_back(secondsSince(t0));
-        freestyle.push_back(f);
-        line20.push_back(l);
-        auto t2 = std::chrono::steady_clock::now();
-        buildLineTables(1, 15);
-        rule15.push_back(secondsSince(t2));
+        setBurstThreads(1);
+        runOnce(one);
+        setBurstThreads(0);
+        runOnce(burst);
     }
-    std::printf("runs                                   %d\n", runs);
-    std::printf("START tables (geometry+freestyle+line) %.1f ms (median)\n", 1000 * median(start_build));
-    std::printf("  buildFreestyleTables                 %.1f ms\n", 1000 * median(freestyle));
-    std::printf("  buildLineTables(0, 20)               %.1f ms\n", 1000 * median(line20));
-    std::printf("rule rebuild buildLineTables(1, 15)    %.1f ms\n", 1000 * median(rule15));
-    std::printf("peak resident memory                   %.1f MB\n", peakResidentKb() / 1024.0);
+    const auto row = [](const char* name, const std::vector<double>& a, const std::vector<double>& b) {
+        std::printf("%-32s %8.1f %10.1f\n", name, 1000 * median(a), 1000 * median(b));
+    };
+    row("buildFreestyleTables", one.freestyle, burst.freestyle);
+    row("buildLineTables(0, 20)", one.line20, burst.line20);
+    row("rule 0 -> 1 on 20 x 20", one.rule20, burst.rule20);
+    row("rule 1 -> 4 on 20 x 20", one.same_class20, burst.same_class20);
+    row("rule rebuild buildLineTables(1, 15)", one.rule15, burst.rule15);
+    row("64 + 128 MiB hash tables mapped", one.table, burst.table);
+    std::printf("peak resident memory             %.1f MB\n", peakResidentKb() / 1024.0);
     return 0;
 }

@@ -12,12 +12,11 @@
 #include "patterns/line_patterns.h"
 
 #include <bit>
-#include <utility>
 #include <cstring>
+#include <utility>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
+#include "position/page_memory.h"
+#include "position/thread_burst.h"
 
 namespace {
 
@@ -195,13 +194,20 @@ static_assert(windowStorageSize() == 3360);
 WindowRecord window_storage[windowStorageSize()];
 WindowRecord* window_tables[PASS_COUNT];
 
-// Line table storage: length L starts at entry 2^L - 32.
+// Line table storage, allocated by board size: lengths 5..15 (all a 15 x 15
+// board has) in one block, 16..20 in another, length L at entry
+// tableOffset(L) of its block.
 constexpr size_t tableOffset(int length) { return (size_t{1} << length) - 32; }
-// Aligned to huge pages: the kernel can then back the 143 MB with 2 MiB pages,
-// which saves most of the page faults of the first build and TLB misses in play.
-constexpr size_t HUGE_PAGE = size_t{1} << 21;
-alignas(HUGE_PAGE) LineEntry line_storage[tableOffset(21)];
-LineEntry freestyle_storage[tableOffset(16)];
+constexpr int SHORT_MAX = 15;
+constexpr size_t SHORT_ENTRIES = tableOffset(SHORT_MAX + 1);
+constexpr size_t LONG_ENTRIES = tableOffset(21) - SHORT_ENTRIES;
+
+struct TableBlock {
+    LineEntry* entries;
+    size_t count;
+};
+TableBlock line_short, line_long, freestyle_short;
+bool keep_built_tables = false;
 
 // What each length of each table set holds now: 0 nothing, 1 free-style, 2 exact five.
 uint8_t line_held[21];
@@ -222,18 +228,8 @@ const PatternTemplate pattern_templates[TEMPLATE_COUNT] = {
 #undef ROW
 };
 
-LineEntry* const line_tables[21] = {
-#define T(L) (L) >= 5 ? line_storage + tableOffset(L) : nullptr
-    T(0),  T(1),  T(2),  T(3),  T(4),  T(5),  T(6),  T(7),  T(8),  T(9),  T(10),
-    T(11), T(12), T(13), T(14), T(15), T(16), T(17), T(18), T(19), T(20),
-#undef T
-};
-
-LineEntry* const freestyle_tables[16] = {
-#define T(L) (L) >= 5 ? freestyle_storage + tableOffset(L) : nullptr
-    T(0), T(1), T(2), T(3), T(4), T(5), T(6), T(7), T(8), T(9), T(10), T(11), T(12), T(13), T(14), T(15),
-#undef T
-};
+LineEntry* line_tables[21];
+LineEntry* freestyle_tables[16];
 
 void buildWindowTables() {
     std::memset(window_storage, 0, sizeof window_storage);
@@ -336,41 +332,169 @@ namespace {
 
 uint8_t heldClass(uint16_t rule) { return isExactRule(rule) ? 2 : 1; }
 
-// Asks for huge pages once, before the storage is first written.
-void adviseHugePages() {
-#ifdef __linux__
-    static bool advised = false;
-    if (advised) return;
-    advised = true;
-    madvise(line_storage, sizeof line_storage, MADV_HUGEPAGE);
-#endif
+// Gives a table block the memory it needs, or back; on a failed allocation
+// the block stays empty and its lengths unbuilt.
+void provide(TableBlock& block, size_t count) {
+    if (block.entries) return;
+    block.entries = static_cast<LineEntry*>(allocatePages(count * sizeof(LineEntry)));
+    if (block.entries) block.count = count;
 }
 
-void classifyRange(LineEntry* const* tables, int length, uint16_t rule) {
-    LineEntry* table = tables[length];
-    const uint32_t codes = 1u << length;
-    for (uint32_t code = 0; code < codes; ++code) classifyLine(table[code], code, length, rule);
+void release(TableBlock& block) {
+    freePages(block.entries, block.count * sizeof(LineEntry));
+    block = {nullptr, 0};
+}
+
+// Points the per-length tables into the blocks; an absent block leaves its
+// lengths null and held by nothing.
+void pointTables() {
+    for (int length = 5; length <= 20; ++length) {
+        LineEntry* table = nullptr;
+        if (length <= SHORT_MAX && line_short.entries) table = line_short.entries + tableOffset(length);
+        if (length > SHORT_MAX && line_long.entries) table = line_long.entries + (tableOffset(length) - SHORT_ENTRIES);
+        line_tables[length] = table;
+        if (!table) line_held[length] = 0;
+    }
+    for (int length = 5; length <= SHORT_MAX; ++length) {
+        freestyle_tables[length] = freestyle_short.entries ? freestyle_short.entries + tableOffset(length) : nullptr;
+        if (!freestyle_tables[length]) freestyle_held[length] = 0;
+    }
+}
+
+// One table length to build: every code of tables[length] under rule.
+struct BuildJob {
+    LineEntry* table;
+    int length;
+    uint16_t rule;
+};
+
+// A length of one set that is a copy of the same length of the other set.
+struct CopyJob {
+    LineEntry* to;
+    const LineEntry* from;
+    int length;
+};
+
+struct BuildPlan {
+    BuildJob jobs[32];
+    int count;
+    uint64_t entries;  // codes over all jobs
+    CopyJob copies[16];
+    int copy_count;
+};
+
+void addJob(BuildPlan& plan, LineEntry* table, int length, uint16_t rule) {
+    plan.jobs[plan.count++] = {table, length, rule};
+    plan.entries += uint64_t{1} << length;
+}
+
+// Classifies codes [begin, end) of the plan, numbered job after job.
+void classifySpan(const BuildPlan& plan, uint64_t begin, uint64_t end) {
+    uint64_t first = 0;  // number of the first code of job j
+    for (int j = 0; j < plan.count && first < end; ++j) {
+        const BuildJob& job = plan.jobs[j];
+        const uint64_t codes = uint64_t{1} << job.length;
+        const uint64_t lo = begin > first ? begin - first : 0;
+        const uint64_t hi = end - first < codes ? end - first : codes;
+        for (uint64_t code = lo; code < hi; ++code)
+            classifyLine(job.table[code], static_cast<uint32_t>(code), job.length, job.rule);
+        first += codes;
+    }
+}
+
+// Below this many codes a thread costs more to start than it saves.
+constexpr uint64_t CODES_PER_THREAD = 1u << 13;
+
+struct PlanShares {
+    const BuildPlan* plan;
+    int count;
+};
+
+void classifyShare(int share, void* context) {
+    const PlanShares& s = *static_cast<const PlanShares*>(context);
+    const uint64_t n = s.plan->entries;
+    classifySpan(*s.plan, n * share / s.count, n * (share + 1) / s.count);
+}
+
+// The plan on a burst of threads over disjoint code ranges, then its copies.
+// Every code is classified by the same function whichever thread takes it,
+// so the tables come out the same as from one thread.
+void runPlan(const BuildPlan& plan) {
+    buildWindowTables();
+    if (plan.count > 0) {
+        const uint64_t useful = plan.entries / CODES_PER_THREAD + 1;
+        const int threads = burstThreads();
+        PlanShares shares = {&plan, useful < static_cast<uint64_t>(threads) ? static_cast<int>(useful) : threads};
+        runBurst(shares.count, classifyShare, &shares);
+    }
+    for (int c = 0; c < plan.copy_count; ++c) {
+        const CopyJob& copy = plan.copies[c];
+        std::memcpy(copy.to, copy.from, (size_t{1} << copy.length) * sizeof(LineEntry));
+    }
+}
+
+// Plans the lengths that differ from what is asked for: with lines, the line
+// tables up to max_length under rule; with freestyle, the free-style set. A
+// free-style length that the other set holds (or is about to) is copied
+// from it rather than classified again: the same codes through the same
+// classifier give the same bytes.
+void planTables(BuildPlan& plan, bool lines, uint16_t rule, int max_length, bool freestyle) {
+    if (lines) provide(line_short, SHORT_ENTRIES);
+    if (lines && max_length > SHORT_MAX) provide(line_long, LONG_ENTRIES);
+    if (freestyle) provide(freestyle_short, SHORT_ENTRIES);
+    pointTables();
+    const uint8_t line_class = heldClass(rule);
+    for (int length = 20; length >= 5; --length) {
+        LineEntry* const line = line_tables[length];
+        LineEntry* const free_style = length <= SHORT_MAX ? freestyle_tables[length] : nullptr;
+        const bool line_needed = lines && length <= max_length && line && line_held[length] != line_class;
+        const bool free_needed = freestyle && free_style && freestyle_held[length] != 1;
+        if (line_needed) {
+            if (line_class == 1 && !free_needed && free_style && freestyle_held[length] == 1)
+                plan.copies[plan.copy_count++] = {line, free_style, length};
+            else
+                addJob(plan, line, length, rule);
+            line_held[length] = line_class;
+        }
+        if (free_needed) {
+            if (line && line_held[length] == 1)
+                plan.copies[plan.copy_count++] = {free_style, line, length};
+            else
+                addJob(plan, free_style, length, 0);
+            freestyle_held[length] = 1;
+        }
+    }
 }
 
 }  // namespace
 
 void ensureFreestyleTables() {
-    buildWindowTables();
-    for (int length = 15; length >= 5; --length) {
-        if (freestyle_held[length] == 1) continue;
-        classifyRange(freestyle_tables, length, 0);
-        freestyle_held[length] = 1;
-    }
+    BuildPlan plan{};
+    planTables(plan, false, 0, 0, true);
+    runPlan(plan);
 }
 
 void ensureLineTables(uint16_t rule, int max_length) {
-    adviseHugePages();
-    buildWindowTables();
-    for (int length = max_length < 20 ? max_length : 20; length >= 5; --length) {
-        if (line_held[length] == heldClass(rule)) continue;
-        classifyRange(line_tables, length, rule);
-        line_held[length] = heldClass(rule);
-    }
+    BuildPlan plan{};
+    // Renju reads the second player's stretches from the free-style set.
+    planTables(plan, true, rule, max_length, rule == 4);
+    runPlan(plan);
+}
+
+void prepareLineTables(uint16_t rule, int board_size) {
+    // Free-style stretches are looked up only under Renju, which is played on
+    // 15 x 15 alone; a 15 x 15 board has no stretch longer than 15 cells.
+    const bool short_board = board_size <= SHORT_MAX;
+    if (!keep_built_tables) release(short_board ? line_long : freestyle_short);
+    BuildPlan plan{};
+    planTables(plan, true, rule, board_size, short_board);
+    runPlan(plan);
+}
+
+void keepBuiltTables(bool keep) { keep_built_tables = keep; }
+
+size_t lineTableBytes() {
+    return (line_short.count + line_long.count + freestyle_short.count) * sizeof(LineEntry);
 }
 
 // The builders proper: forget what the tables hold, then build.

@@ -8,6 +8,8 @@
 // so ".XXXX." is an open four.
 #pragma once
 
+#include <cstddef>
+
 #include "position/types.h"
 
 // The values index the per-colour threat counters; their order is the order
@@ -75,9 +77,11 @@ struct WindowRecord {
 
 // Line tables: line_tables[L] has 2^L entries for L = 5..20 (current rule),
 // freestyle_tables[L] 2^L entries for L = 5..15 (always rule 0). Under Renju
-// the second player's stretches are looked up in freestyle_tables.
-extern LineEntry* const line_tables[21];
-extern LineEntry* const freestyle_tables[16];
+// the second player's stretches are looked up in freestyle_tables. The
+// tables are allocated when they are first built; a length not allocated
+// is null.
+extern LineEntry* line_tables[21];
+extern LineEntry* freestyle_tables[16];
 
 void buildWindowTables();
 void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule);
@@ -86,9 +90,25 @@ void buildLineTables(uint16_t rule, int max_length);
 
 // The same tables as the builders above produce, built only where the
 // classification held now differs from the one asked for (a repeated START
-// or an equivalent rule code then costs nothing).
+// or an equivalent rule code then costs nothing). ensureLineTables under
+// Renju ensures the free-style set as well.
 void ensureFreestyleTables();
 void ensureLineTables(uint16_t rule, int max_length);
+
+// What a board of board_size cells a side needs and nothing more: lengths
+// up to board_size of the rule's set and, on 15 x 15 where Renju may follow,
+// the free-style set; the memory of other lengths goes back to the system.
+// For START and a rule change, never during a search. Builds run on a burst
+// of threads (position/thread_burst.h); the tables come out the same
+// whatever the number of threads.
+void prepareLineTables(uint16_t rule, int board_size);
+
+// With keep set, prepareLineTables gives no memory back: a harness that runs
+// many matches of both sizes in one process then builds each length once.
+void keepBuiltTables(bool keep);
+
+// Memory the line tables hold now.
+size_t lineTableBytes();
 
 // Rule codes 1 (exact five) and 4 (Renju) tell overlines apart.
 inline bool isExactRule(uint16_t rule) { return rule == 1 || rule == 4; }

@@ -1,21 +1,57 @@
-// The start of a match and the new-game reset.
+// The start of a match, the new-game reset and the memory settings.
 #include "protocol/match_settings.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "patterns/geometry.h"
 #include "patterns/line_patterns.h"
 #include "position/position.h"
+#include "search/decision.h"
+#include "search/hash_sizing.h"
 #include "search/hash_table.h"
+#include "search/root_threat_checks.h"
+
+uint64_t max_memory = 0;
+uint64_t hash_request = 0;
+uint64_t hash_ceiling = MAX_HASH_BYTES;
+bool memory_warned = false;
+
+namespace {
+
+// What a helper thread of the root tests reserves for its stack: the C
+// library's default, which it keeps cached after the join.
+constexpr size_t HELPER_STACK_BYTES = size_t{8} << 20;
+
+// Everything but the transposition table and the margin: the line tables of
+// the board, the game's position, the helper threads' positions and stacks.
+size_t bytesBesideTheTable() {
+    const size_t helpers = searchThreadBytes() / sizeof(Position);
+    return lineTableBytes() + sizeof(Position) + searchThreadBytes() + helpers * HELPER_STACK_BYTES;
+}
+
+}  // namespace
+
+void fitHashToMemory() {
+    uint64_t requested = hash_request == 0 ? DEFAULT_HASH_BYTES : hash_request;
+    if (requested > hash_ceiling) requested = hash_ceiling;
+    const size_t bytes = hashBytesWithin(max_memory, requested, bytesBesideTheTable());
+    resizeHashTable(bytes == 0 ? MIN_HASH_BYTES : bytes);
+    if (bytes != 0 || memory_warned) return;
+    std::fprintf(message_out, "MESSAGE memory limit below what the engine needs: playing with a 1 MiB hash table\n");
+    memory_warned = true;
+}
 
 // Every table is built here, in this order, and nowhere else before play.
 void startMatch(Position& pos, uint16_t size) {
     buildCellMaps();
     buildNeighbourTables();
-    // Free-style tables for every length whatever the size; a repeated START
-    // finds them already built.
-    ensureFreestyleTables();
-    ensureLineTables(0, 20);
+    // Under a limit the table gives its memory back before the line tables
+    // of a larger board take theirs, so that the two never exceed it together.
+    if (max_memory != 0 && size != pos.size) resizeHashTable(MIN_HASH_BYTES);
+    // Sized by the board; a repeated START finds them already built.
+    prepareLineTables(0, size);
+    fitHashToMemory();
     loadDefaultParams();
     resetGame(pos, 0, size);
 }

@@ -13,8 +13,10 @@
 #include "position/position.h"
 #include "protocol/input_queue.h"
 #include "protocol/match_settings.h"
+#include "protocol/version.h"
 #include "search/decision.h"
 #include "search/hash_table.h"
+#include "search/root_threat_checks.h"
 #include "search/search_settings.h"
 #include "threats/renju_foul.h"
 #include "threats/search_clock.h"
@@ -22,7 +24,8 @@
 namespace {
 
 constexpr const char* NO_BOARD_ERROR = "ERROR no board yet: START first\n";
-constexpr const char* ABOUT_LINE = "name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\"";
+constexpr const char* ABOUT_LINE = "name=\"" ENGINE_NAME "\", version=\"" ENGINE_VERSION "\", author=\"" ENGINE_AUTHOR
+                                   "\", country=\"" ENGINE_COUNTRY "\"";
 
 bool isSeparator(char c) { return c == ' ' || c == ','; }
 
@@ -112,6 +115,28 @@ void changeRule(Position& pos, FILE* out, int32_t r) {
     if (pos.ply > 0) replayUnderNewTables(pos);
 }
 
+// A byte count of max_memory or a kilobyte count of hash_size: digits only,
+// saturating like countValue. False for anything else: a memory limit read
+// as 0 would be no limit at all.
+bool byteCount(const char* text, uint64_t unit, uint64_t& bytes) {
+    if (text[0] == '\0') return false;
+    for (const char* c = text; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    const uint64_t value = countValue(text);
+    bytes = value > UINT64_MAX / unit ? UINT64_MAX : value * unit;
+    return true;
+}
+
+// A new memory setting takes effect at once: the table gets its new size
+// (and starts empty) before the next move.
+void changeMemorySetting(FILE* out, const char* text, uint64_t unit, uint64_t& setting) {
+    uint64_t bytes = 0;
+    if (!byteCount(text, unit, bytes)) return void(std::fprintf(out, "ERROR bad memory size\n"));
+    if (bytes != setting) memory_warned = false;
+    setting = bytes;
+    fitHashToMemory();
+}
+
 void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
     const char* key = cmd.arg1;
     if (std::strcmp(key, "timeout_match") == 0) {
@@ -131,11 +156,16 @@ void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
         limits.max_nodes = countValue(cmd.arg2);
     } else if (std::strcmp(key, "thread_num") == 0) {
         const uint64_t v = countValue(cmd.arg2);
-        limits.threads = v > MAX_THREADS ? MAX_THREADS : static_cast<uint32_t>(v);
+        limits.threads = prepareSearchThreads(v > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<uint32_t>(v));
+        fitHashToMemory();  // the helpers' positions and stacks count against max_memory
     } else if (std::strcmp(key, "show_detail") == 0) {
         limits.show_detail = countValue(cmd.arg2) != 0;
+    } else if (std::strcmp(key, "max_memory") == 0) {
+        changeMemorySetting(out, cmd.arg2, 1, max_memory);
+    } else if (std::strcmp(key, "hash_size") == 0) {
+        changeMemorySetting(out, cmd.arg2, 1024, hash_request);
     }
-    // Other keys (max_memory, game_type, folder, time_increment, pondering,
+    // Other keys (game_type, folder, time_increment, pondering,
     // caution_factor, checkmate, ...) change nothing here.
 }
 

@@ -40,8 +40,6 @@ bool isWordAnyCase(const char* word, const char* upper);
 // The line that ends a BOARD block (DONE) or a YXBOARD block (done, in any case).
 bool endsBlock(const char* line, bool yixin_block);
 
-// Threads a GUI may ask for (INFO thread_num), at most.
-constexpr uint32_t MAX_THREADS = 64;
 
 // A coordinate, size or colour: exactly one or two characters, else -1.
 int smallNumber(const char* text);

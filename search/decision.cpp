@@ -6,6 +6,7 @@
 #include "search/alpha_beta.h"
 #include "search/hash_table.h"
 #include "search/move_generation.h"
+#include "search/root_threat_checks.h"
 #include "search/search_settings.h"
 #include "threats/outcome.h"
 #include "threats/renju_foul.h"
@@ -129,13 +130,14 @@ Cell decide(Position& pos) {
     }
 
     // 7. Drop the moves after which the opponent wins by VCT, unless all do.
+    // The tests are shared out among the threads, but a node limit must count
+    // the nodes in one order to be repeatable: then one thread does them all.
+    bool loses[MAX_CELLS];
+    findOpponentVcts(pos, list, engine, limits.max_nodes > 0 ? 1 : limits.threads, loses);
     CellList kept = list;
-    Cell scratch = NONE16;
+    int index = 0;
     FOR_EACH_CELL(m, list) {
-        makeMove(pos, m, engine);
-        const Score reply = searchVct(pos, params.vct_depth - 2, other, other, scratch, -SCORE_INF, SCORE_INF, true);
-        if (threatWin(pos, reply)) remove(kept, m);
-        unmakeMove(pos);
+        if (loses[index++]) remove(kept, m);
     }
     if (kept.count > 0)
         list = kept;

@@ -1,11 +1,14 @@
-// Transposition table: 2^23 entries of 16 bytes (128 MiB), one entry per slot,
-// addressed by the low 23 bits of the position hash. It lives for the whole
-// process and is emptied only by the new-game reset.
+// Transposition table: 2^k entries of 16 bytes, 2^23 (128 MiB) unless a
+// memory setting asks for another size, one entry per slot, addressed by the
+// low k bits of the position hash. It is emptied by the new-game reset and
+// whenever its size changes.
 //
 // horizon is absolute (stone count + remaining depth, mod 256): an entry stays
 // usable for later positions of the game whose own ply + depth do not exceed
 // it, and shallower entries are the first to be replaced.
 #pragma once
+
+#include <cstddef>
 
 #include "position/position.h"
 
@@ -25,10 +28,13 @@ struct HashEntry {
 };
 static_assert(sizeof(HashEntry) == 16);
 
-constexpr uint32_t HASH_TABLE_ENTRIES = 1u << 23;
-constexpr uint32_t HASH_SLOT_MASK = HASH_TABLE_ENTRIES - 1;
+constexpr size_t DEFAULT_HASH_BYTES = size_t{128} << 20;
+constexpr size_t MIN_HASH_BYTES = size_t{1} << 20;
 
-extern HashEntry hash_table[HASH_TABLE_ENTRIES];
+// The table and the mask of its slot bits (entries - 1). Until the first
+// clear or resize it is a single entry of static storage.
+extern HashEntry* hash_table;
+extern uint64_t hash_slot_mask;
 
 // The answer of a probe: found tells whether score is to be returned.
 struct HashProbe {
@@ -38,9 +44,19 @@ struct HashProbe {
 
 // Starts loading the entry of a position that is about to be searched, so
 // that its probe does not wait for memory.
-inline void prefetchHashEntry(uint64_t key) { __builtin_prefetch(&hash_table[key & HASH_SLOT_MASK]); }
+inline void prefetchHashEntry(uint64_t key) { __builtin_prefetch(&hash_table[key & hash_slot_mask]); }
 
 HashProbe probeHash(const Position& pos, int depth, Score alpha, Score beta);
 void storeHash(Position& pos, int depth, Score score, uint8_t bound, Cell best_move);
 Cell hashMove(const Position& pos);
+// Empties the table; the first clear gives a table that was never sized its
+// default 128 MiB.
 void clearHashTable();
+
+// A new, empty table of the largest power-of-two number of entries within
+// bytes (at least MIN_HASH_BYTES), its pages already mapped. Keeps the table
+// when it has that size already. False when the system refused the memory:
+// the table is then the largest smaller size it would give.
+bool resizeHashTable(size_t bytes);
+// Memory of the table now (0 before the first clear or resize).
+size_t hashTableBytes();

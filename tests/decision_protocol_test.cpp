@@ -278,9 +278,18 @@ int searchDepth(const Reply& r) {
 // depend on the machine, but a budget fifty times larger reaches further. The
 // long search goes first, so that the short one finds the engine warm.
 TEST_F(DecisionProtocol, SearchDepthGrowsWithTheTimeGiven) {
-    const Reply slow = askBoard("INFO timeout_match 0\nINFO timeout_turn 1100\nINFO time_left 0\n", QUIET, 0, 7);
+    // The sanitizer build runs the stages before the search several times
+    // slower, and a loaded machine slower still: its quick turn leaves room.
+#ifdef MORVANE_SANITIZED
+    const std::string quick_turn = "600", slow_turn = "3000";
+#else
+    const std::string quick_turn = "120", slow_turn = "1100";
+#endif
+    const Reply slow = askBoard(("INFO timeout_match 0\nINFO timeout_turn " + slow_turn + "\nINFO time_left 0\n").c_str(),
+                                QUIET, 0, 7);
     ASSERT_NO_FATAL_FAILURE(expectLegal(slow));
-    const Reply quick = askBoard("INFO timeout_match 0\nINFO timeout_turn 120\nINFO time_left 0\n", QUIET, 0, 7);
+    const Reply quick = askBoard(
+        ("INFO timeout_match 0\nINFO timeout_turn " + quick_turn + "\nINFO time_left 0\n").c_str(), QUIET, 0, 7);
     ASSERT_NO_FATAL_FAILURE(expectLegal(quick));
     const int d_quick = searchDepth(quick), d_slow = searchDepth(slow);
     EXPECT_GE(d_quick, 6);

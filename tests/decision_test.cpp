@@ -63,22 +63,8 @@ TEST(SortRootResults, HighestFirstAndEqualScoresKeepSearchOrder) {
     }
 }
 
-struct Answer {
-    Cell move;
-    std::string messages;
-};
-
-// Runs chooseMove with its MESSAGE lines caught.
-Answer decide() {
-    FILE* out = std::tmpfile();
-    message_out = out;
-    Answer a{chooseMove(pos), ""};
-    message_out = stdout;
-    std::rewind(out);
-    for (int ch; (ch = std::fgetc(out)) != EOF;) a.messages += static_cast<char>(ch);
-    std::fclose(out);
-    return a;
-}
+using Answer = CaughtDecision;
+Answer decide() { return decideCatchingMessages(); }
 
 class Decision : public ::testing::Test {
 protected:

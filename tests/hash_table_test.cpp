@@ -15,7 +15,8 @@ constexpr uint64_t H1 = 0x0123456789ABCDEFull;
 constexpr uint64_t H1_TWIN = H1 ^ (uint64_t{0x5A5} << 40);  // the same low 23 bits: the same slot
 constexpr uint64_t H2 = 0x0FEDCBA987654321ull;
 constexpr Score WIN = WIN_SCORE - 30;  // a proven win, far above WIN_THRESHOLD
-static_assert((H1 & HASH_SLOT_MASK) == (H1_TWIN & HASH_SLOT_MASK) && H1 != H1_TWIN);
+constexpr uint64_t DEFAULT_SLOT_MASK = DEFAULT_HASH_BYTES / sizeof(HashEntry) - 1;
+static_assert((H1 & DEFAULT_SLOT_MASK) == (H1_TWIN & DEFAULT_SLOT_MASK) && H1 != H1_TWIN);
 
 enum Op { STORE, PROBE };
 
@@ -115,10 +116,12 @@ void runStep(const Step& s) {
 }
 
 TEST(HashTable, ProbeAndStoreRules) {
+    ASSERT_TRUE(resizeHashTable(DEFAULT_HASH_BYTES));
+    ASSERT_EQ(hash_slot_mask, DEFAULT_SLOT_MASK);
     for (const Scenario& scenario : kScenarios) {
         SCOPED_TRACE(scenario.name);
         // Only these slots are used; emptying them is the clear for this table.
-        for (uint64_t h : {H1, H2, uint64_t{0}}) hash_table[h & HASH_SLOT_MASK] = HashEntry{};
+        for (uint64_t h : {H1, H2, uint64_t{0}}) hash_table[h & hash_slot_mask] = HashEntry{};
         for (const Step& s : scenario.steps) runStep(s);
     }
     pos.hash = 0;
@@ -133,7 +136,7 @@ TEST(HashTable, StoreWritesTheEntryAndTheHashMove) {
     EXPECT_EQ(hashMove(pos), NONE16) << "never-written entry";
     pos.ply = 250;
     storeHash(pos, 10, -42, BOUND_LOWER, 137);
-    const HashEntry& e = hash_table[H1 & HASH_SLOT_MASK];
+    const HashEntry& e = hash_table[H1 & hash_slot_mask];
     EXPECT_EQ(e.key, H1);
     EXPECT_EQ(e.score, -42);
     EXPECT_EQ(e.horizon, 4);  // 260 mod 256
@@ -149,6 +152,47 @@ TEST(HashTable, StoreWritesTheEntryAndTheHashMove) {
     clearHashTable();
     pos.hash = H1_TWIN;
     EXPECT_EQ(hashMove(pos), NONE16) << "after the clear";
+    pos.hash = 0;
+    pos.ply = 0;
+}
+
+// A resize gives an empty table of the largest power of two within the
+// bytes asked for (at least 1 MiB), every slot of it addressable; asking for
+// the size it has already keeps the table and what it holds.
+TEST(HashTable, ResizeGivesAnEmptyPowerOfTwoTable) {
+    constexpr size_t MiB = size_t{1} << 20;
+    struct Case {
+        size_t asked;
+        size_t bytes;
+        bool kept;  // the entry stored before the resize survives it
+    };
+    const Case cases[] = {
+        {DEFAULT_HASH_BYTES, DEFAULT_HASH_BYTES, true}, {DEFAULT_HASH_BYTES + 5 * MiB, DEFAULT_HASH_BYTES, true},
+        {3 * MiB, 2 * MiB, false},  {2 * MiB, 2 * MiB, true},     {2 * MiB - 1, MiB, false}, {MiB, MiB, true},
+        {100, MiB, true},           {0, MiB, true},               {4 * MiB + 4095, 4 * MiB, false},
+        {DEFAULT_HASH_BYTES - 1, DEFAULT_HASH_BYTES / 2, false},  {DEFAULT_HASH_BYTES, DEFAULT_HASH_BYTES, false},
+    };
+    clearHashTable();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("asked for " + std::to_string(c.asked) + " bytes");
+        pos.ply = 0;
+        pos.hash = H2;
+        storeHash(pos, 3, 9, BOUND_EXACT, 42);
+        ASSERT_TRUE(resizeHashTable(c.asked));
+        EXPECT_EQ(hashTableBytes(), c.bytes);
+        EXPECT_EQ(hash_slot_mask, c.bytes / sizeof(HashEntry) - 1);
+        EXPECT_EQ(hashMove(pos), c.kept ? 42 : NONE16);
+        if (!c.kept && c.bytes <= 4 * MiB) {
+            size_t nonzero = 0;
+            for (uint64_t i = 0; i <= hash_slot_mask; ++i) nonzero += hash_table[i].key != 0 || hash_table[i].bound != 0;
+            EXPECT_EQ(nonzero, 0u);
+        }
+        // The highest slot belongs to the table.
+        pos.hash = hash_slot_mask | (uint64_t{7} << 60);
+        storeHash(pos, 3, 5, BOUND_EXACT, 17);
+        EXPECT_EQ(hashMove(pos), 17);
+        EXPECT_TRUE(probeHash(pos, 3, -100, 100).found);
+    }
     pos.hash = 0;
     pos.ply = 0;
 }

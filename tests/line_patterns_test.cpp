@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "patterns/line_patterns.h"
+#include "position/thread_burst.h"
 #include "tests/support/line_reference.h"
 #include "tests/support/game_position.h"
 
@@ -348,6 +349,101 @@ TEST(LinePatterns, RuleCodesAndTableSets) {
         }
     ensureLineTables(0, 20);
     EXPECT_EQ(line_tables[15][six].kinds[0], FIVE);
+}
+
+// ---------------------------------------------------------------------------
+// Builds on several threads against one thread, and memory that follows the
+// board. Every code of every length is classified again here, one after the
+// other, and compared byte for byte with what the build wrote.
+
+// Codes of tables[5..max_length] (every stride-th) that differ from a
+// one-thread classification under rule; the first few are reported.
+long differFromSequential(const char* name, LineEntry* const* tables, int max_length, uint16_t rule,
+                          uint32_t stride = 1) {
+    long differing = 0;
+    for (int length = 5; length <= max_length; ++length) {
+        if (!tables[length]) {
+            ADD_FAILURE() << name << " length " << length << " not allocated";
+            return 1;
+        }
+        for (uint32_t code = 0; code < (1u << length); code += stride) {
+            LineEntry expected;
+            classifyLine(expected, code, length, rule);
+            if (sameEntry(tables[length][code], expected)) continue;
+            if (++differing <= 3)
+                ADD_FAILURE() << name << " rule " << rule << " " << patternText(code, length) << "\n  built:      "
+                              << show(tables[length][code]) << "\n  one thread: " << show(expected);
+        }
+    }
+    return differing;
+}
+
+// Under the sanitizers the point is what the threads touch, which the full
+// builds show; the comparison then takes every 5th code.
+#ifdef MORVANE_SANITIZED
+constexpr uint32_t SEQUENTIAL_STRIDE = 5;
+#else
+constexpr uint32_t SEQUENTIAL_STRIDE = 1;
+#endif
+
+TEST(LinePatterns, ThreadedBuildEqualsOneThreadOverEveryCode) {
+    // 3 threads cut the codes at boundaries that fall inside lengths, 8 at others.
+    struct Build {
+        uint16_t rule;
+        int threads;
+    };
+    for (const Build b : {Build{0, 8}, Build{1, 3}}) {
+        SCOPED_TRACE("rule " + std::to_string(b.rule) + ", " + std::to_string(b.threads) + " threads");
+        setBurstThreads(b.threads);
+        buildFreestyleTables();
+        buildLineTables(b.rule, 20);
+        EXPECT_EQ(differFromSequential("line_tables", line_tables, 20, b.rule, SEQUENTIAL_STRIDE), 0);
+        EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0, SEQUENTIAL_STRIDE), 0);
+    }
+    setBurstThreads(0);
+}
+
+TEST(LinePatterns, TableMemoryFollowsTheBoard) {
+    constexpr size_t SHORT_SET = ((size_t{1} << 16) - 32) * sizeof(LineEntry);  // lengths 5..15
+    constexpr size_t LONG_SET = ((size_t{1} << 21) - (size_t{1} << 16)) * sizeof(LineEntry);  // 16..20
+    struct Step {
+        uint16_t rule;
+        int board;
+        size_t bytes;
+    };
+    // 15 -> 20 -> 15 and a rule change each way: what is held must always be
+    // what the rule and the board ask for, never what an earlier board left.
+    // A length left over or never built differs almost everywhere, so every
+    // 13th code tells; every code is the business of the test above.
+    constexpr uint32_t STRIDE = 13;
+    // Returning to a board under the rule its tables last held must build
+    // them again all the same: their memory went back to the system.
+    const Step steps[] = {{0, 15, 2 * SHORT_SET}, {0, 20, SHORT_SET + LONG_SET}, {1, 20, SHORT_SET + LONG_SET},
+                          {1, 15, 2 * SHORT_SET},  {1, 20, SHORT_SET + LONG_SET}, {4, 15, 2 * SHORT_SET},
+                          {0, 20, SHORT_SET + LONG_SET}, {0, 15, 2 * SHORT_SET}, {4, 15, 2 * SHORT_SET},
+                          {0, 15, 2 * SHORT_SET}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE("rule " + std::to_string(s.rule) + " on " + std::to_string(s.board));
+        prepareLineTables(s.rule, s.board);
+        EXPECT_EQ(lineTableBytes(), s.bytes);
+        for (int length = 16; length <= 20; ++length) EXPECT_EQ(line_tables[length] != nullptr, s.board == 20);
+        for (int length = 5; length <= 15; ++length) EXPECT_EQ(freestyle_tables[length] != nullptr, s.board == 15);
+        const uint16_t exact_or_not = isExactRule(s.rule) ? 1 : 0;
+        EXPECT_EQ(differFromSequential("line_tables", line_tables, s.board, exact_or_not, STRIDE), 0);
+        if (s.board == 15) {
+            EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0, STRIDE), 0);
+        }
+    }
+    // A harness that keeps what it built holds both boards' tables.
+    keepBuiltTables(true);
+    prepareLineTables(0, 20);
+    prepareLineTables(1, 15);
+    EXPECT_EQ(lineTableBytes(), 2 * SHORT_SET + LONG_SET);
+    EXPECT_EQ(differFromSequential("line_tables", line_tables, 15, 1, STRIDE), 0);
+    EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0, STRIDE), 0);
+    keepBuiltTables(false);
+    prepareLineTables(0, 15);
+    EXPECT_EQ(lineTableBytes(), 2 * SHORT_SET);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "protocol/match_settings.h"
 #include "protocol/protocol_loop.h"
 #include "search/decision.h"
+#include "search/root_threat_checks.h"
 #include "tests/support/board_setup.h"
 #include "tests/support/recount.h"
 #include "tests/support/game_position.h"
@@ -214,7 +215,8 @@ TEST_F(ProtocolState, InfoLimitsParseWholeValues) {
         {"INFO max_depth 12x", 0, 0, 1, false},
         {"INFO max_depth 100000", MAX_CELLS, 0, 1, false},
         {"INFO thread_num 4", 0, 0, 4, false},
-        {"INFO thread_num 1000", 0, 0, MAX_THREADS, false},
+        {"INFO thread_num 1000", 0, 0, MAX_SEARCH_THREADS, false},
+        {"INFO thread_num 0", 0, 0, 1, false},
         {"INFO show_detail 1", 0, 0, 1, true},
         {"INFO show_detail 1\nINFO show_detail 0", 0, 0, 1, false},
         {"INFO time_increment 0\nINFO caution_factor 2\nINFO pondering 1\nINFO checkmate 1", 0, 0, 1, false},

@@ -50,6 +50,9 @@ struct Settings {
     int start_timeout_ms = 30000;
     bool fresh = false;  // new processes (START ... END) for every game
     bool log = false;    // echo every line exchanged
+    int max_depth = 0;   // INFO max_depth for both engines, 0 for none
+    long long max_nodes = 0;  // INFO max_node for both engines, 0 for none
+    bool record = false;  // print every game's moves
 };
 
 Settings cfg;
@@ -382,9 +385,11 @@ Failure prepare(Engine& e) {
     f = expectOk(e, e.games_played ? "RESTART" : "START " + std::to_string(cfg.size));
     if (f.kind != NONE) return f;
     e.games_played = true;
-    const std::string info = "INFO timeout_turn " + std::to_string(cfg.turn_ms) + "\nINFO timeout_match " +
-                             std::to_string(cfg.match_ms) + "\nINFO max_memory 0\nINFO game_type 1\nINFO rule " +
-                             std::to_string(cfg.rule) + "\n";
+    std::string info = "INFO timeout_turn " + std::to_string(cfg.turn_ms) + "\nINFO timeout_match " +
+                       std::to_string(cfg.match_ms) + "\nINFO max_memory 0\nINFO game_type 1\nINFO rule " +
+                       std::to_string(cfg.rule) + "\n";
+    if (cfg.max_depth > 0) info += "INFO max_depth " + std::to_string(cfg.max_depth) + "\n";
+    if (cfg.max_nodes > 0) info += "INFO max_node " + std::to_string(cfg.max_nodes) + "\n";
     if (!send(e, info)) return crashed(e, "on INFO");
     return Failure{};
 }
@@ -485,6 +490,7 @@ struct GameResult {
     Failure failure;
     std::vector<std::string> notes;  // reported fouls
     double worst_ms[2] = {0.0, 0.0};  // per colour
+    std::vector<int> moves;           // the game record, opening included
 };
 
 // The move request for the side of `colour`, after its INFO time_left: TURN
@@ -586,6 +592,7 @@ GameResult playGame(Engine* black, Engine* white, const Opening& opening) {
         }
         b.cell[static_cast<size_t>(move)] = colour;
         b.moves.push_back(move);
+        g.moves = b.moves;
         if (winsByRule(b, move)) {
             g.winner = colour;
             g.how = "five at " + cellText(move) + " on move " + std::to_string(b.moves.size());
@@ -619,6 +626,14 @@ void printGame(int number, int total, const Opening& o, const Engine* black, con
                  total, o.index, o.text.c_str(), black->label, white->label, result.c_str(), g.worst_ms[0],
                  g.worst_ms[1]);
     for (const std::string& n : g.notes) std::fprintf(stdout, "  foul reported, not judged: %s\n", n.c_str());
+    if (cfg.record) {
+        std::string moves;
+        for (int m : g.moves) {
+            moves += ' ';
+            moves += cellText(m);
+        }
+        std::fprintf(stdout, "  moves:%s\n", moves.c_str());
+    }
     std::fflush(stdout);
 }
 
@@ -673,6 +688,9 @@ void usage() {
                  "  --tolerance MS        grace before an answer counts as late (0)\n"
                  "  --start-timeout MS    limit for the reply to START and RESTART (30000)\n"
                  "  --fresh               new engine processes for every game\n"
+                 "  --depth N             INFO max_depth N for both engines (none)\n"
+                 "  --nodes N             INFO max_node N for both engines (none)\n"
+                 "  --record              print the moves of every game\n"
                  "  --log                 echo every line exchanged\n");
 }
 
@@ -690,6 +708,13 @@ bool parseArgs(int argc, char** argv) {
         const bool has_value = i + 1 < argc;
         if (a == "--fresh") cfg.fresh = true;
         else if (a == "--log") cfg.log = true;
+        else if (a == "--record") cfg.record = true;
+        else if (a == "--depth" && has_value) { if (!intArg(argv[++i], cfg.max_depth)) return false; }
+        else if (a == "--nodes" && has_value) {
+            int nodes = 0;
+            if (!intArg(argv[++i], nodes)) return false;
+            cfg.max_nodes = nodes;
+        }
         else if (a == "--size" && has_value) { if (!intArg(argv[++i], cfg.size)) return false; }
         else if (a == "--rule" && has_value) { if (!intArg(argv[++i], cfg.rule)) return false; }
         else if (a == "--openings" && has_value) cfg.openings = argv[++i];

@@ -81,5 +81,22 @@ for ((k = 0; k < i; k++)); do
   cat "$tmp/$k.log"
   [ "$(cat "$tmp/$k.rc")" = 0 ] || failed=$((failed + 1))
 done
+
+# A node limit with no time pressure is a fixed strength: the same games
+# again give the same records, move for move.
+if [ -z "$sanitized" ]; then
+  for run in 1 2; do
+    "$build/match_runner" "$build/pbrain-morvane" --size 15 --rule 0 --openings 1-2 --turn 20000 --match 0 \
+      --nodes 20000 --record >"$tmp/nodes$run.log" 2>&1 || failed=$((failed + 1))
+  done
+  echo "--- node-limited series, twice"
+  grep -E '^  moves:|^summary' "$tmp/nodes1.log"
+  if ! diff <(grep '^  moves:' "$tmp/nodes1.log") <(grep '^  moves:' "$tmp/nodes2.log") >/dev/null ||
+      ! grep -q '^  moves:' "$tmp/nodes1.log"; then
+    echo "the node-limited games differ between the two runs"
+    failed=$((failed + 1))
+  fi
+fi
+
 echo "--- $i series in $(( $(date +%s) - started )) s, $failed failed"
 [ "$failed" -eq 0 ]

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <string>
 
+#include "patterns/line_patterns.h"
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "protocol/protocol_loop.h"
+#include "search/hash_table.h"
 
 // The game position the protocol loop plays on.
 static Position& pos = gamePosition();
@@ -87,6 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos.size = 0;
     pos.rule = 0;
     timeout_match = timeout_turn = time_left = 0.0;
+    // Built tables stay built whatever the next input's board; no input may
+    // make the transposition table larger than the default one.
+    keepBuiltTables(true);
+    max_memory = hash_request = 0;
+    hash_ceiling = DEFAULT_HASH_BYTES;
+    memory_warned = false;
     std::string input = withShortTurns(data, size);
     FILE* in = fmemopen(input.data(), input.size(), "r");
     if (!in) return 0;

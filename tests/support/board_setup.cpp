@@ -11,6 +11,7 @@
 #include "patterns/line_patterns.h"
 #include "position/move_making.h"
 #include "protocol/match_settings.h"
+#include "search/decision.h"
 #include "tests/support/recount.h"
 #include "threats/search_clock.h"
 #include "tests/support/game_position.h"
@@ -153,4 +154,15 @@ SearchRun runSearch(ThreatSearch search, int depth, Colour attacker, Colour side
     std::string why;
     if (run.damage.empty() && !positionMatchesRecount(&why)) run.damage = "recount: " + why;
     return run;
+}
+
+CaughtDecision decideCatchingMessages() {
+    FILE* out = std::tmpfile();
+    message_out = out;
+    CaughtDecision a{chooseMove(pos), ""};
+    message_out = stdout;
+    std::rewind(out);
+    for (int ch; (ch = std::fgetc(out)) != EOF;) a.messages += static_cast<char>(ch);
+    std::fclose(out);
+    return a;
 }

@@ -74,3 +74,11 @@ struct SearchRun {
     std::string damage;
 };
 SearchRun runSearch(ThreatSearch search, int depth, Colour attacker, Colour side, bool at_root = true);
+
+// The decision on the current position (chooseMove) with the MESSAGE lines
+// it wrote caught.
+struct CaughtDecision {
+    Cell move;
+    std::string messages;
+};
+CaughtDecision decideCatchingMessages();

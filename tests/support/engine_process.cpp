@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,6 +30,14 @@ std::string readAll(int fd) {
     return text;
 }
 
+// The binary under test: the one this build made, unless MORVANE_ENGINE
+// names another (tools/test_windows.sh runs these tests against the Windows
+// executable under Wine that way).
+const char* enginePath() {
+    const char* other = std::getenv("MORVANE_ENGINE");
+    return other && other[0] ? other : MORVANE_ENGINE_PATH;
+}
+
 }  // namespace
 
 bool startEngine(EngineProcess& engine, const char* path) {
@@ -35,6 +45,7 @@ bool startEngine(EngineProcess& engine, const char* path) {
     if (pipe(in_pipe) != 0) return false;
     if (pipe(out_pipe) != 0) return false;
     if (pipe(err_pipe) != 0) return false;
+    const char* binary = path ? path : enginePath();  // before fork: no getenv in the child
     const pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
@@ -42,7 +53,6 @@ bool startEngine(EngineProcess& engine, const char* path) {
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-        const char* binary = path ? path : MORVANE_ENGINE_PATH;
         execl(binary, binary, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -126,10 +136,25 @@ std::string stderrOutput(EngineProcess& engine) {
     return text;
 }
 
+long processStatusKb(const EngineProcess& engine, const char* field) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", engine.pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return -1;
+    const size_t n = std::strlen(field);
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atol(line + n + 1);
+    std::fclose(f);
+    return kb;
+}
+
 Session runSession(const std::string& input, int timeout_ms) {
     Session session;
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return session;
+    const char* binary = enginePath();
     const pid_t pid = fork();
     if (pid < 0) return session;
     if (pid == 0) {
@@ -137,7 +162,7 @@ Session runSession(const std::string& input, int timeout_ms) {
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-        execl(MORVANE_ENGINE_PATH, MORVANE_ENGINE_PATH, static_cast<char*>(nullptr));
+        execl(binary, binary, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in_pipe[0]);

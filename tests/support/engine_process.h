@@ -13,7 +13,8 @@ struct EngineProcess {
     std::string pending;   // bytes read past the last returned line
 };
 
-// Starts the binary (MORVANE_ENGINE_PATH unless another path is given).
+// Starts the binary (the one named by the environment variable MORVANE_ENGINE,
+// else MORVANE_ENGINE_PATH, unless another path is given).
 // Its stderr goes to a pipe that stderrOutput() reads after the process ends.
 bool startEngine(EngineProcess& engine, const char* path = nullptr);
 // Writes text as it is (the caller adds the line ends).
@@ -30,6 +31,10 @@ int closeAndWait(EngineProcess& engine, int timeout_ms = 60000);
 std::string remainingOutput(EngineProcess& engine);
 // Everything the engine wrote to its stderr, after closeAndWait.
 std::string stderrOutput(EngineProcess& engine);
+
+// A memory figure of the running engine from /proc/<pid>/status, in kB
+// ("VmSize", "VmPeak", "VmRSS", ...); -1 when it cannot be read.
+long processStatusKb(const EngineProcess& engine, const char* field);
 
 // Runs one whole session: sends input, closes stdin, collects every output
 // line and the exit code.

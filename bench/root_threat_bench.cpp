@@ -1,0 +1,164 @@
+// Root threat bench: the decision's opponent-VCT test after each root move,
+// with 1, 2, 4 and 8 threads, over positions of every rule and size (the
+// openings grown by a few stones). Prints the wall time of the whole stage
+// summed over the positions, the median of several runs for each thread
+// count, and its ratio to one thread; checks that every thread count finds
+// the same losing moves.
+//
+//   root_threat_bench [--runs N] [--openings DIR]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "patterns/geometry.h"
+#include "patterns/line_patterns.h"
+#include "position/move_making.h"
+#include "protocol/match_settings.h"
+#include "search/alpha_beta.h"
+#include "search/root_threat_checks.h"
+#include "threats/outcome.h"
+#include "threats/search_clock.h"
+
+namespace {
+
+// The position every run works on.
+Position bench_position;
+Position& pos = bench_position;
+
+struct Game {
+    uint16_t rule, size;
+    std::vector<Cell> moves;
+};
+
+std::string defaultOpeningsDir() {
+    std::string path = __FILE__;  // <root>/bench/root_threat_bench.cpp
+    path.erase(path.rfind('/'));
+    path.erase(path.rfind('/'));
+    return path + "/../shared/data/openings";
+}
+
+void setUp(const Game& g) {
+    ensureLineTables(g.rule, g.size);
+    resetGame(pos, g.rule, g.size);
+    Colour c = 1;
+    for (Cell m : g.moves) {
+        makeMove(pos, m, c);
+        c = opp(c);
+    }
+}
+
+bool decided() {
+    uint16_t distance = 0;
+    return checkOutcome(pos, pos.side_to_move, distance) != OUTCOME_NONE;
+}
+
+std::vector<Game> buildSuite(const std::string& dir) {
+    struct Source {
+        const char* file;
+        uint16_t rule, size;
+    };
+    const Source sources[] = {{"piskvork_openings_15x15.txt", 0, 15},
+                              {"piskvork_openings_15x15.txt", 1, 15},
+                              {"renju_26_standard_openings_15x15.txt", 4, 15},
+                              {"piskvork_openings_20x20.txt", 0, 20},
+                              {"piskvork_openings_20x20.txt", 1, 20}};
+    std::mt19937 random(11);
+    std::vector<Game> suite;
+    for (const Source& s : sources) {
+        std::ifstream in(dir + "/" + s.file);
+        int taken = 0;
+        for (std::string line; taken < 8 && std::getline(in, line);) {
+            if (line.empty()) continue;
+            Game g{s.rule, s.size, {}};
+            for (size_t at = 0; at < line.size();) {
+                int x = 0, y = 0;
+                if (std::sscanf(line.c_str() + at, "%d,%d", &x, &y) != 2) break;
+                g.moves.push_back(static_cast<Cell>(x + y * s.size));
+                const size_t space = line.find(' ', at);
+                at = space == std::string::npos ? line.size() : space + 1;
+            }
+            setUp(g);
+            const int extra = 4 + static_cast<int>(random() % 10);
+            for (int k = 0; k < extra && !decided(); ++k) {
+                Cell c = front(pos.candidates[pos.ply]);
+                for (int skip = static_cast<int>(random() % 3); skip > 0; --skip)
+                    if (pos.candidates[pos.ply].nodes[c].next != LIST_END) c = pos.candidates[pos.ply].nodes[c].next;
+                makeMove(pos, c, pos.side_to_move);
+                g.moves.push_back(c);
+            }
+            if (decided()) continue;
+            suite.push_back(g);
+            ++taken;
+        }
+    }
+    return suite;
+}
+
+// Seconds for the stage over the suite; the losing moves found, in order.
+double runStage(const std::vector<Game>& suite, uint32_t threads, std::string& found) {
+    double seconds = 0.0;
+    found.clear();
+    for (const Game& g : suite) {
+        setUp(g);
+        params.engine_colour = pos.side_to_move;
+        orderRootMoves(pos);
+        const CellList roots = pos.move_list[pos.ply];
+        armThreatDeadline(pos, NO_DEADLINE);
+        bool loses[MAX_CELLS];
+        const auto start = std::chrono::steady_clock::now();
+        findOpponentVcts(pos, roots, pos.side_to_move, threads, loses);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (int i = 0; i < roots.count; ++i) found += loses[i] ? '1' : '0';
+        found += ' ';
+    }
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 5;
+    std::string dir = defaultOpeningsDir();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--openings") == 0 && i + 1 < argc)
+            dir = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--runs N] [--openings DIR]\n", argv[0]);
+            return 2;
+        }
+    }
+    buildCellMaps();
+    buildNeighbourTables();
+    ensureFreestyleTables();
+    loadDefaultParams();
+    const std::vector<Game> suite = buildSuite(dir);
+    if (suite.empty()) {
+        std::fprintf(stderr, "no positions: are the openings in %s?\n", dir.c_str());
+        return 1;
+    }
+    prepareSearchThreads(8);
+    std::string reference;
+    double one_thread = 0.0;
+    std::printf("opponent-VCT stage over %zu positions, median of %d runs\n", suite.size(), runs);
+    for (uint32_t threads : {1u, 2u, 4u, 8u}) {
+        std::vector<double> times;
+        std::string found;
+        for (int r = 0; r < runs; ++r) times.push_back(runStage(suite, threads, found));
+        if (threads == 1) reference = found;
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        if (threads == 1) one_thread = median;
+        std::printf("%u thread%s: %8.2f ms, %.2f of one thread%s\n", threads, threads == 1 ? " " : "s",
+                    median * 1000.0, median / one_thread, found == reference ? "" : "  (DIFFERENT RESULTS)");
+        if (found != reference) return 1;
+    }
+    return 0;
+}

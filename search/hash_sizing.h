@@ -1,0 +1,19 @@
+// How big the transposition table may be under the manager's memory limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Kept free under a memory limit for what no table accounts for: the code and
+// the libraries mapped into the process (about 6 MiB), the stacks (the input
+// thread reserves 8 MiB), the heap of the C library.
+constexpr uint64_t MEMORY_MARGIN_BYTES = uint64_t{16} << 20;
+// Beyond any table a search could fill (2^30 entries).
+constexpr uint64_t MAX_HASH_BYTES = uint64_t{16} << 30;
+
+// Table bytes for a process limit of max_memory bytes (0: no limit) when the
+// manager asks for requested bytes (0: the default size) and everything else
+// the engine holds takes other_bytes: the largest power of two, at least
+// MIN_HASH_BYTES, within the request and within max_memory less other_bytes
+// and the margin. 0 when even MIN_HASH_BYTES does not fit under the limit.
+size_t hashBytesWithin(uint64_t max_memory, uint64_t requested, size_t other_bytes);

@@ -1,0 +1,30 @@
+// The opponent-VCT test after each root move, on several threads.
+//
+// Each root move's test is independent of the others and the threat searches
+// read and write only their position (never the transposition table), so the
+// moves can be shared out among threads that each search a copy of the
+// position of their own. The results are the ones of the sequential order,
+// move by move, whatever the thread count, as long as no budget cuts the
+// searches short.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "position/position.h"
+
+// Threads the root tests may use, counting the caller's, at most.
+constexpr uint32_t MAX_SEARCH_THREADS = 16;
+
+// Allocates the positions of the helper threads for threads threads in all
+// (1: none), between decisions; never during a search. Returns the count it
+// provides for, threads capped at MAX_SEARCH_THREADS.
+uint32_t prepareSearchThreads(uint32_t threads);
+// Bytes the helper positions take.
+size_t searchThreadBytes();
+
+// loses[i] := the opponent of engine wins by VCT (depth vct_depth - 2) after
+// engine plays the i-th cell of moves, for every cell of moves. threads is the
+// number of threads to use (at most what prepareSearchThreads provided for);
+// pos and its threat deadline are what the sequential test would use.
+void findOpponentVcts(Position& pos, const CellList& moves, Colour engine, uint32_t threads, bool* loses);
