@@ -1,15 +1,17 @@
 // The main search over a fixed suite of middle-game positions: the openings
 // of each board and rule, grown by the engine's own two-ply choice of move.
 //
-//   search_bench [--long] [--runs N (3)] [--depth D (8)] [--openings DIR]
+//   search_bench [--long] [--runs N (3)] [--depth D (8)] [--budgets S,S.. (0.1,1)] [--openings DIR]
 //
 // Prints, with medians over the runs:
 // - the node count of a fixed-depth root search per position (hash table
 //   cleared before each), its total as the signature "Bench: N", and the
 //   alpha-beta nodes per second of those searches (a node is one call of
 //   alphaBeta);
-// - for the budgets 0.1 s and 1 s (and 5 s with --long), the depth that the
-//   move decision reports and the time it took to answer, against its budget.
+// - the time of those fixed-depth searches, the median over the runs;
+// - for the budgets 0.1 s and 1 s (and 5 s with --long), or those given with
+//   --budgets (0 for none), the depth that the move decision reports and the
+//   time it took to answer, against its budget.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -211,6 +213,7 @@ int main(int argc, char** argv) {
     bool long_run = false;
     int runs = 3, depth = 8;
     std::string dir = defaultOpeningsDir();
+    std::vector<double> budgets = {0.1, 1.0};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--long") == 0)
             long_run = true;
@@ -218,10 +221,20 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--depth") == 0 && i + 1 < argc)
             depth = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--openings") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--budgets") == 0 && i + 1 < argc) {
+            budgets.clear();
+            for (const char* p = argv[++i]; *p;) {
+                char* end = nullptr;
+                const double b = std::strtod(p, &end);
+                if (end == p) break;
+                if (b > 0.0) budgets.push_back(b);
+                p = *end == ',' ? end + 1 : end;
+            }
+        } else if (std::strcmp(argv[i], "--openings") == 0 && i + 1 < argc)
             dir = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--long] [--runs N] [--depth D] [--openings DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--long] [--runs N] [--depth D] [--budgets S,S..] [--openings DIR]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -240,17 +253,21 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < suite.size(); ++i)
         std::printf("  %-52s %3zu stones %10llu\n", suite[i].name.c_str(), suite[i].moves.size(),
                     static_cast<unsigned long long>(fixed[0].nodes[i]));
-    std::vector<double> rates;
-    for (const FixedDepthRun& f : fixed) rates.push_back(static_cast<double>(f.total) / f.search_seconds);
+    std::vector<double> rates, times;
+    for (const FixedDepthRun& f : fixed) {
+        rates.push_back(static_cast<double>(f.total) / f.search_seconds);
+        times.push_back(f.search_seconds);
+    }
     std::printf("%llu nodes in %.2f s (median run); nodes/s: median %.0f (min %.0f, max %.0f)%s\n",
                 static_cast<unsigned long long>(fixed[0].total), static_cast<double>(fixed[0].total) / median(rates),
                 median(rates),
                 *std::min_element(rates.begin(), rates.end()), *std::max_element(rates.begin(), rates.end()),
                 deterministic ? "" : "  NODE COUNTS DIFFER BETWEEN RUNS");
+    std::printf("fixed-depth search time: median %.3f s (min %.3f, max %.3f)\n", median(times),
+                *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
 
     // Budgets: depth reached and answer time. The budget is what the decision
     // may spend; the manager's turn limit is 0.1 s more.
-    std::vector<double> budgets = {0.1, 1.0};
     if (long_run) budgets.push_back(5.0);
     for (double budget : budgets) {
         std::printf("\nbudget %.1f s: depth reached (median over runs; - when no alpha-beta ran), worst answer time / "

@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
     uint64_t vcf_nodes = 0, vct_nodes = 0, reply_nodes = 0;
     int vcf_wins = 0, vct_wins = 0, reaching = 0;
     bool deterministic = true;
-    double vcf_ms = 0, vct_ms = 0, worst_vct = 0, worst_reply = 0, worst_reply_sum = 0, worst_reached_sum = 0;
+    double vcf_ms = 0, vct_ms = 0, reply_ms = 0, worst_vct = 0, worst_reply = 0, worst_reply_sum = 0, worst_reached_sum = 0;
     std::string worst_vct_at, worst_reply_at, worst_sum_at;
     for (const Game& g : suite) {
         std::vector<Measure> ms;
@@ -298,6 +298,7 @@ int main(int argc, char** argv) {
         vct_wins += m.vct.score > WIN_THRESHOLD;
         vcf_ms += vcf_med;
         vct_ms += vct_med;
+        reply_ms += reply_sum;
         if (vct_med > worst_vct) worst_vct = vct_med, worst_vct_at = g.name;
         if (reply_max > worst_reply) worst_reply = reply_max, worst_reply_at = g.name;
         if (reply_sum > worst_reply_sum) worst_reply_sum = reply_sum, worst_sum_at = g.name;
@@ -317,7 +318,8 @@ int main(int argc, char** argv) {
     std::printf("worst sum over the root moves: %.3f ms (%s); %.3f ms among the %d positions the decision takes "
                 "that far\n",
                 worst_reply_sum, worst_sum_at.c_str(), worst_reached_sum, reaching);
-    std::printf("opponent VCT nodes: %llu\n", static_cast<unsigned long long>(reply_nodes));
+    std::printf("opponent VCT nodes: %llu, %.2f ms in all\n", static_cast<unsigned long long>(reply_nodes), reply_ms);
+    std::printf("the whole suite: %.2f ms\n", vcf_ms + vct_ms + reply_ms);
     if (!deterministic) std::printf("NODE COUNTS DIFFER BETWEEN RUNS\n");
     std::printf("\nBench: %llu\n", static_cast<unsigned long long>(vcf_nodes + vct_nodes));
     return deterministic ? 0 : 1;

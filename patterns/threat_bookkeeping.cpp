@@ -1,6 +1,9 @@
 // Threat counters, key-cell masks and line stretches, kept move by move.
 #include "patterns/threat_bookkeeping.h"
 
+#include <bit>
+#include <cstring>
+
 #include "patterns/geometry.h"
 #include "patterns/line_patterns.h"
 
@@ -58,34 +61,197 @@ inline void placeStone(Position& pos, Cell cell, Colour colour, const LineCoords
         pos.line_stones[colour - 1][d][g.line_first[d][cell]] |= 1u << g.line_pos[d][cell];
 }
 
-template <bool FULL>
-void updateThreats(Position& pos, Cell t, Colour a) {
+// Sixteen pattern-kind counters, added lane by lane (wrapping as int8_t does).
+typedef int8_t KindLanes __attribute__((vector_size(16)));
+
+inline KindLanes loadLanes(const int8_t* lanes) {
+    KindLanes v;
+    std::memcpy(&v, lanes, sizeof v);
+    return v;
+}
+
+// The table entry of one stretch (start, length cells, stones line_bits of
+// the whole line), or nullptr when it is too short or has none.
+const LineEntry* stretchEntry(const Position& pos, Colour colour, Cell start, int length, int d, uint32_t line_bits, const LineCoords& g) {
+    if (length < 5) return nullptr;
+    const uint32_t code = (line_bits >> g.line_pos[d][start]) & ((1u << length) - 1);
+    return entryFor(pos, colour, length, code);
+}
+
+void countKinds(int8_t* lanes, const LineEntry* entry, int sign) {
+    if (!entry) return;
+    for (int k = 0; k < MAX_ENTRY_KINDS && entry->kinds[k] != NONE16; ++k)
+        lanes[entry->kinds[k]] = static_cast<int8_t>(lanes[entry->kinds[k]] + sign);
+}
+
+// The entry's key cells as line positions, for a stretch from line position
+// first: all of them, and (by_kind not null) added to each kind's set.
+uint32_t keyPositions(const LineEntry* entry, int first, uint32_t* by_kind) {
+    uint32_t all = 0;
+    if (!entry) return all;
+    for (int k = 0; k < MAX_ENTRY_KEYS && entry->keys[k].key_kind != NONE16; ++k) {
+        const uint32_t bit = 1u << (first + entry->keys[k].pos);
+        all |= bit;
+        if (by_kind) by_kind[entry->keys[k].key_kind] |= bit;
+    }
+    return all;
+}
+
+// The five stretches that a stone of colour a at the empty cell t touches
+// along direction d: its own and the other colour's one through t, which it
+// ends, and the ones it leaves (its own with the stone, the two pieces of the
+// other's), as table entries, with the line positions they start at.
+struct TouchedStretches {
+    const LineEntry *own_before, *own_after, *other_before, *below, *above;
+    int own_first, other_first, above_first;
+};
+
+TouchedStretches touchedStretches(const Position& pos, Cell t, Colour a, int d, const LineCoords& g, uint32_t line_a,
+                                  uint32_t line_o) {
     const Colour o = opp(a);
-    const LineCoords& g = lineCoordsFor(pos.size);
-    LineSpan own[4], other[4];
+    const LineSpan own = pos.line_span[t][d][a - 1], other = pos.line_span[t][d][o - 1];
+    const int at = g.line_pos[d][t], own_first = g.line_pos[d][own.lo], other_first = g.line_pos[d][other.lo];
+    const int own_length = g.line_pos[d][own.hi] - own_first + 1;
+    const int other_last = g.line_pos[d][other.hi];
+    return {stretchEntry(pos, a, own.lo, own_length, d, line_a, g),
+            stretchEntry(pos, a, own.lo, own_length, d, line_a | 1u << at, g),
+            stretchEntry(pos, o, other.lo, other_last - other_first + 1, d, line_o, g),
+            stretchEntry(pos, o, other.lo, at - other_first, d, line_o, g),
+            stretchEntry(pos, o, static_cast<Cell>(t + g.dir_step[d]), other_last - at, d, line_o, g),
+            own_first,
+            other_first,
+            at + 1};
+}
+
+// The counter changes of the stone: the ended stretches go, the left ones come.
+void workOutLanes(GainLanes& lanes, const TouchedStretches& s) {
+    lanes = {};
+    countKinds(lanes.own, s.own_before, -1);
+    countKinds(lanes.own, s.own_after, 1);
+    countKinds(lanes.other, s.other_before, -1);
+    countKinds(lanes.other, s.below, 1);
+    countKinds(lanes.other, s.above, 1);
+}
+
+// The key cells of the same stretches, worked out only for full makes: the
+// light makes never read them.
+void workOutKeyCells(GainKeyCells& keys, const TouchedStretches& s, uint64_t key) {
+    keys = {};
+    keys.key = key;
+    keys.own_ended = keyPositions(s.own_before, s.own_first, nullptr);
+    keys.other_ended = keyPositions(s.other_before, s.other_first, nullptr);
+    keyPositions(s.own_after, s.own_first, keys.own_keys);
+    keyPositions(s.below, s.other_first, keys.other_keys);
+    keyPositions(s.above, s.above_first, keys.other_keys);
+}
+
+// Everything besides the line contents that a gain depends on: which table
+// each colour reads, the rule the tables hold, the board size; bit 63 keeps a
+// zeroed key from ever matching.
+inline uint64_t gainContext(const Position& pos, Colour a) {
+    const uint64_t a_free = pos.rule == 4 && a != pos.first_colour;
+    const uint64_t o_free = pos.rule == 4 && opp(a) != pos.first_colour;
+    return uint64_t{pos.rule} << 40 | a_free << 56 | o_free << 57 | uint64_t{pos.size == 20} << 58 | uint64_t{1} << 63;
+}
+
+// The memo's ways for a stone of colour a at t, one a direction, each worked
+// out again (in the way filled longest ago) where its line has changed; the
+// sums of their counter changes; their keys.
+void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, int (&way)[4], uint64_t (&keys)[4],
+              KindLanes& own_sum, KindLanes& other_sum) {
+    const Colour o = opp(a);
+    const uint64_t context = gainContext(pos, a);
+    KindLanes own = {}, other = {};
     for (int d = 0; d < 4; ++d) {
-        own[d] = pos.line_span[t][d][a - 1];
-        other[d] = pos.line_span[t][d][o - 1];
+        const int first = g.line_first[d][t];
+        const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
+        const uint64_t key = context | line_a | uint64_t{line_o} << 20;
+        const uint64_t* ways = pos.gain_keys[a - 1][t][d];
+        int w = 0;
+        while (w < GAIN_WAYS && ways[w] != key) ++w;
+        if (w == GAIN_WAYS) {
+            w = pos.gain_ways_filled[a - 1][t][d]++ % GAIN_WAYS;
+            workOutLanes(pos.gain_lanes[a - 1][t][d][w], touchedStretches(pos, t, a, d, g, line_a, line_o));
+            pos.gain_keys[a - 1][t][d][w] = key;
+        }
+        way[d] = w;
+        keys[d] = key;
+        own += loadLanes(pos.gain_lanes[a - 1][t][d][w].own);
+        other += loadLanes(pos.gain_lanes[a - 1][t][d][w].other);
     }
-    for (auto& row : pos.last_move_delta)
-        for (int8_t& v : row) v = 0;
-    const bool supported = boardSupported(pos);
-    auto len = [&](int d, int lo, int hi) { return g.line_pos[d][hi] - g.line_pos[d][lo] + 1; };
-    if (supported) {
-        for (int d = 0; d < 4; ++d) updateLine<FULL>(pos, own[d].lo, len(d, own[d].lo, own[d].hi), g.dir_step[d], a, LINE_REMOVE);
-        for (int d = 0; d < 4; ++d)
-            updateLine<FULL>(pos, other[d].lo, len(d, other[d].lo, other[d].hi), g.dir_step[d], o, LINE_REMOVE);
-    }
-    placeStone(pos, t, a, g);
-    if (supported) {
-        for (int d = 0; d < 4; ++d) updateLine<FULL>(pos, own[d].lo, len(d, own[d].lo, own[d].hi), g.dir_step[d], a, LINE_ADD);
-        for (int d = 0; d < 4; ++d)
-            updateLine<FULL>(pos, other[d].lo, g.line_pos[d][t] - g.line_pos[d][other[d].lo], g.dir_step[d], o, LINE_ADD);
-        for (int d = 0; d < 4; ++d)
-            updateLine<FULL>(pos, t + g.dir_step[d], g.line_pos[d][other[d].hi] - g.line_pos[d][t], g.dir_step[d], o, LINE_ADD);
-    }
+    own_sum = own;
+    other_sum = other;
+}
+
+// The counter changes of a stone of colour a at t over the four directions
+// (none off a supported board).
+void stoneGains(Position& pos, Cell t, Colour a, KindLanes& own_sum, KindLanes& other_sum) {
+    if (!boardSupported(pos)) return;
+    int way[4];
+    uint64_t keys[4];
+    sumGains(pos, t, a, lineCoordsFor(pos.size), way, keys, own_sum, other_sum);
+}
+
+void writeDelta(int8_t (&delta)[2][PATTERN_KIND_COUNT], Colour a, const KindLanes& own_sum,
+                const KindLanes& other_sum) {
+    std::memcpy(delta[a - 1], &own_sum, PATTERN_KIND_COUNT);
+    std::memcpy(delta[opp(a) - 1], &other_sum, PATTERN_KIND_COUNT);
+}
+
+// The delta of a move by colour a and the counters of its slot.
+void recordDelta(Position& pos, Colour a, const KindLanes& own_sum, const KindLanes& other_sum) {
+    writeDelta(pos.last_move_delta, a, own_sum, other_sum);
     sumThreatCounters(&pos.threat_counters[pos.ply][0][0], &pos.threat_counters[pos.ply - 1][0][0],
                       &pos.last_move_delta[0][0]);
+}
+
+// masks[cell] &= keep at the cells of the line positions in `positions`.
+inline void clearAt(uint64_t* masks, uint32_t positions, int first, int step, uint64_t keep) {
+    for (; positions; positions &= positions - 1) masks[first + std::countr_zero(positions) * step] &= keep;
+}
+
+inline void setAt(uint64_t* masks, uint32_t positions, int first, int step, uint64_t bit) {
+    for (; positions; positions &= positions - 1) masks[first + std::countr_zero(positions) * step] |= bit;
+}
+
+// The full update: the counters and the key cells from the memo. Only a
+// stretch sets bits of its colour and direction, and only on its key cells,
+// so clearing those of the two ended stretches clears all of theirs.
+void updateThreatsWithMasks(Position& pos, Cell t, Colour a) {
+    const Colour o = opp(a);
+    const LineCoords& g = lineCoordsFor(pos.size);
+    KindLanes own_sum = {}, other_sum = {};
+    if (boardSupported(pos)) {
+        int way[4];
+        uint64_t line_keys[4];
+        sumGains(pos, t, a, g, way, line_keys, own_sum, other_sum);
+        uint64_t* masks = pos.cell_masks[pos.ply];
+        for (int d = 0; d < 4; ++d) {
+            const int first = g.line_first[d][t], step = g.dir_step[d];
+            const int own_shift = 32 * (a - 1) + d, other_shift = 32 * (o - 1) + d;
+            GainKeyCells& keys = pos.gain_key_cells[a - 1][t][d][way[d]];
+            if (keys.key != line_keys[d]) {
+                const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
+                workOutKeyCells(keys, touchedStretches(pos, t, a, d, g, line_a, line_o), line_keys[d]);
+            }
+            clearAt(masks, keys.own_ended, first, step, ~(uint64_t{0x11111111} << own_shift));
+            clearAt(masks, keys.other_ended, first, step, ~(uint64_t{0x11111111} << other_shift));
+            for (int k = 0; k < 4; ++k) {
+                setAt(masks, keys.own_keys[k], first, step, uint64_t{1} << (own_shift + 4 * k));
+                setAt(masks, keys.other_keys[k], first, step, uint64_t{1} << (other_shift + 4 * k));
+            }
+        }
+    }
+    placeStone(pos, t, a, g);
+    recordDelta(pos, a, own_sum, other_sum);
+}
+
+// The light update: the counters and the delta only, from the memo.
+void updateThreatsFromGains(Position& pos, Cell t, Colour a) {
+    KindLanes own_sum = {}, other_sum = {};
+    stoneGains(pos, t, a, own_sum, other_sum);
+    placeStone(pos, t, a, lineCoordsFor(pos.size));
+    recordDelta(pos, a, own_sum, other_sum);
 }
 
 }  // namespace
@@ -98,8 +264,23 @@ void updateLineLight(Position& pos, Cell start, int length, int step, Colour col
     updateLine<false>(pos, start, length, step, colour, mode);
 }
 
-void updateThreatsFull(Position& pos, Cell cell, Colour colour) { updateThreats<true>(pos, cell, colour); }
-void updateThreatsLight(Position& pos, Cell cell, Colour colour) { updateThreats<false>(pos, cell, colour); }
+void updateThreatsFull(Position& pos, Cell cell, Colour colour) { updateThreatsWithMasks(pos, cell, colour); }
+void updateThreatsLight(Position& pos, Cell cell, Colour colour) { updateThreatsFromGains(pos, cell, colour); }
+
+void updateCountersOnly(Position& pos, Cell cell, Colour colour) {
+    KindLanes own_sum = {}, other_sum = {};
+    stoneGains(pos, cell, colour, own_sum, other_sum);
+    recordDelta(pos, colour, own_sum, other_sum);
+}
+
+void countersAfter(Position& pos, Cell cell, Colour colour, int8_t (&counters)[2][PATTERN_KIND_COUNT]) {
+    KindLanes own_sum = {}, other_sum = {};
+    stoneGains(pos, cell, colour, own_sum, other_sum);
+    int8_t delta[2][PATTERN_KIND_COUNT];
+    writeDelta(delta, colour, own_sum, other_sum);
+    // Both rows as one run of bytes, as the slots are summed.
+    sumThreatCounters(reinterpret_cast<int8_t*>(&counters), &pos.threat_counters[pos.ply][0][0], &delta[0][0]);
+}
 
 void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta) {
     for (int i = 0; i < 2 * PATTERN_KIND_COUNT; ++i)

@@ -31,6 +31,12 @@ inline bool isKeyCell(const Position& pos, Cell cell, Colour colour, int key_kin
 
 void updateThreatsFull(Position& pos, Cell cell, Colour colour);
 void updateThreatsLight(Position& pos, Cell cell, Colour colour);
+// The light update without the stone: the counters and the delta of the
+// current slot as updateThreatsLight leaves them, the board untouched.
+void updateCountersOnly(Position& pos, Cell cell, Colour colour);
+// The counters that makeLight(pos, cell, colour) would leave in the next
+// slot, worked out without making the move.
+void countersAfter(Position& pos, Cell cell, Colour colour, int8_t (&counters)[2][PATTERN_KIND_COUNT]);
 void updateLineFull(Position& pos, Cell start, int length, int step, Colour colour, int mode);
 void updateLineLight(Position& pos, Cell start, int length, int step, Colour colour, int mode);
 void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta);

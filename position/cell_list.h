@@ -20,10 +20,17 @@ struct CellList {
 };
 
 void clear(CellList& list);
+// clear() for a list whose nodes from `cells` up are already unlisted and
+// unlinked: resets only the first `cells` nodes, the anchors and the count.
+void clearCells(CellList& list, int cells);
 // Appends cell unless it is already listed; returns whether it was appended.
 bool pushBack(CellList& list, Cell cell);
 void pushFront(CellList& list, Cell cell);
 void remove(CellList& list, Cell cell);
+// dst = src where the nodes of cells from `cells` up are alike in both (both
+// unlisted and never linked since their last clear): copies the nodes of the
+// first `cells` cells, the anchors and the count.
+void copyList(CellList& dst, const CellList& src, int cells);
 
 inline Cell back(const CellList& list) { return list.nodes[LIST_END].prev; }
 inline Cell front(const CellList& list) { return list.nodes[NO_CELL].next; }

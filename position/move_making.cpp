@@ -1,4 +1,5 @@
-// makeMove, unmakeMove, makeLight, unmakeLight and the candidate update.
+// makeMove, unmakeMove, makeLight, unmakeLight, makeLeaf, unmakeLeaf and the
+// candidate update.
 #include "position/move_making.h"
 
 #include <cstring>
@@ -14,9 +15,9 @@ namespace {
 // with every empty neighbour within two steps moved to the front. star2 lists
 // the distance-2 ring before the distance-1 ring, so the nearest ring ends up
 // first: most recently touched first.
-void updateCandidates(Position& pos, Cell cell) {
+void updateCandidates(Position& pos, Cell cell, int cells) {
     CellList& list = pos.candidates[pos.ply];
-    list = pos.candidates[pos.ply - 1];
+    copyList(list, pos.candidates[pos.ply - 1], cells);
     remove(list, cell);
     const uint16_t* star = geometryFor(pos.size).star2[cell];
     for (int i = 0; i < 16 && star[i] != NONE16; ++i) {
@@ -35,10 +36,13 @@ void makeMove(Position& pos, Cell cell, Colour colour) {
     pos.side_to_move = opp(colour);
     pos.hash ^= ZobristKeys[colour][cell];
     pushBack(pos.played, cell);
-    std::memcpy(pos.cell_masks[pos.ply], pos.cell_masks[pos.ply - 1], sizeof pos.cell_masks[0]);
+    // Off the board the masks and the candidate nodes stay as the new-game
+    // reset left them in every slot, so only the board's cells are copied.
+    const int cells = pos.size * pos.size;
+    std::memcpy(pos.cell_masks[pos.ply], pos.cell_masks[pos.ply - 1], cells * sizeof pos.cell_masks[0][0]);
     updateThreatsFull(pos, cell, colour);
     splitSpans(pos, cell, colour);
-    updateCandidates(pos, cell);
+    updateCandidates(pos, cell, cells);
     const int8_t* delta = pos.last_move_delta[colour - 1];
     if (delta[FOUR] > 0 || delta[OPEN_THREE_WIDE] + delta[OPEN_THREE_NARROW] > 0)
         pushBack(pos.threat_stones[colour - 1], cell);
@@ -80,4 +84,19 @@ void unmakeLight(Position& pos) {
     pos.hash ^= ZobristKeys[k][s];
     std::memset(pos.last_move_delta, 0, sizeof pos.last_move_delta);
     remove(pos.played, s);
+}
+
+void makeLeaf(Position& pos, Cell cell, Colour colour) {
+    ++pos.make_count;
+    ++pos.ply;
+    pos.side_to_move = opp(colour);
+    pos.hash ^= ZobristKeys[colour][cell];
+    updateCountersOnly(pos, cell, colour);
+}
+
+void unmakeLeaf(Position& pos, Cell cell, Colour colour) {
+    --pos.ply;
+    pos.side_to_move = colour;
+    pos.hash ^= ZobristKeys[colour][cell];
+    std::memset(pos.last_move_delta, 0, sizeof pos.last_move_delta);
 }

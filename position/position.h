@@ -22,6 +22,26 @@ struct LineSpan {
     uint16_t hi;
 };
 
+// What a stone of one colour on an empty cell changes along one direction:
+// the counters of the mover and of the other colour, lane k = pattern kind k.
+struct alignas(32) GainLanes {
+    int8_t own[16];
+    int8_t other[16];
+};
+
+// The same stone's key cells as line positions (bit p = position p along the
+// line from its lowest cell): those of the two stretches through the cell,
+// which the stone ends, and per key kind those of the stretches it leaves
+// (the mover's with the stone, the two pieces of the other's). Worked out
+// only when a full make needs them; key: the memo key they are valid for.
+struct GainKeyCells {
+    uint64_t key;
+    uint32_t own_ended, other_ended;
+    uint32_t own_keys[4], other_keys[4];
+};
+
+constexpr int GAIN_WAYS = 4;
+
 struct RootResult {
     Cell cell;
     Score score;
@@ -65,6 +85,18 @@ struct Position {
     CellList candidates[PLY_SLOTS];
     CellList move_list[PLY_SLOTS];
     uint64_t cell_masks[PLY_SLOTS][MAX_CELLS];
+    // The makes' memo of gains, [mover - 1][cell][direction][way]. Between
+    // two neighbouring nodes only the four lines through one stone differ, so
+    // most cells' gains are still valid in the child; each slot keeps a few,
+    // so that the parent's gain is often still there after a child's stone is
+    // taken back. gain_keys names the line contents, rule, first colour and
+    // board size a way was worked out for (0: never), so a stale way is never
+    // read, only worked out again; gain_ways_filled counts the ways filled, so
+    // that the next one to fill is the one filled longest ago.
+    alignas(64) uint64_t gain_keys[2][MAX_CELLS][4][GAIN_WAYS] = {};
+    uint8_t gain_ways_filled[2][MAX_CELLS][4];
+    GainLanes gain_lanes[2][MAX_CELLS][4][GAIN_WAYS];
+    GainKeyCells gain_key_cells[2][MAX_CELLS][4][GAIN_WAYS] = {};
 };
 
 // Recomputes the hash from the board (debug checks and tests).

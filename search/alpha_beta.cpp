@@ -17,6 +17,8 @@ uint64_t alpha_beta_nodes = 0;
 
 namespace {
 
+constexpr int HASH_PREFETCH_AHEAD = 4;
+
 // The clock reading at which a bounded search stops: the first whole
 // millisecond at which clock - search_start + TIME_LIMIT_SLACK_MS reaches
 // time_budget; none for a budget too large to be a time limit (a search
@@ -62,19 +64,25 @@ Score alphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score al
     // 7.
     uint8_t bound = BOUND_UPPER;
     Cell child_move = NONE16;
-    if (front(moves) != LIST_END) prefetchHashEntry(pos.hash ^ ZobristKeys[side][front(moves)]);
+    // Every child probes the table first. A leaf takes less time than a
+    // table entry takes to load, so the entries are asked for a few children
+    // ahead: ahead is the next child whose entry has not been asked for.
+    Cell ahead = front(moves);
+    for (int i = 0; i < HASH_PREFETCH_AHEAD && ahead != LIST_END; ++i, ahead = moves.nodes[ahead].next)
+        prefetchHashEntry(pos.hash ^ ZobristKeys[side][ahead]);
     FOR_EACH_CELL(m, moves) {
-        // The child after the next move probes the table: load its entry now.
-        const Cell next = moves.nodes[m].next;
-        if (next != LIST_END) prefetchHashEntry(pos.hash ^ ZobristKeys[side][next]);
+        if (ahead != LIST_END) {
+            prefetchHashEntry(pos.hash ^ ZobristKeys[side][ahead]);
+            ahead = moves.nodes[ahead].next;
+        }
         if (light)
-            makeLight(pos, m, side);
+            makeLeaf(pos, m, side);
         else
             makeMove(pos, m, side);
         const Score v = -alphaBeta(pos, depth - 1, other, child_move, -beta, -alpha, false, time_budget);
         if (at_root) pos.root_results[pos.root_result_count++] = {m, v};
         if (light)
-            unmakeLight(pos);
+            unmakeLeaf(pos, m, side);
         else
             unmakeMove(pos);
         if (v >= beta) {

@@ -7,3 +7,5 @@
 // evaluate(pos, 1) == -evaluate(pos, 2). FIVE, OPEN_FOUR and OVERLINE carry no weight
 // (the outcome test scores them before any leaf is evaluated).
 Score evaluate(const Position& pos, Colour colour);
+// The same weighted difference over a pair of counter rows.
+Score evaluateCounters(const int8_t (&counters)[2][PATTERN_KIND_COUNT], Colour colour);

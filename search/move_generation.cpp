@@ -36,15 +36,18 @@ bool restrictToThreatReplies(Position& pos, Colour a) {
 
 void generateMoves(Position& pos, Colour a) {
     CellList& list = pos.move_list[pos.ply];
-    clear(list);
+    // Off the board the nodes stay as the new-game reset left them.
+    clearCells(list, pos.size * pos.size);
     if (restrictToThreatReplies(pos, a)) return;
 
     ScoredCell scored[MAX_CELLS];
     int count = 0;
+    // Each candidate is scored as evaluate would score it after the light
+    // make, from the counters that make would leave, without making it.
+    int8_t after[2][PATTERN_KIND_COUNT];
     FOR_EACH_CELL(m, pos.candidates[pos.ply]) {
-        makeLight(pos, m, a);
-        scored[count++] = {m, evaluate(pos, a)};
-        unmakeLight(pos);
+        countersAfter(pos, m, a, after);
+        scored[count++] = {m, evaluateCounters(after, a)};
     }
     sortScoredCells(scored, count);
     const int keep = count < params.node_move_limit ? count : params.node_move_limit;

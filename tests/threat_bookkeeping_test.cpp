@@ -222,6 +222,77 @@ TEST_P(RandomGames, BookkeepingEqualsRecountAndUnwindsExactly) {
     }
 }
 
+// What a light make leaves for the searches to read.
+struct LightResult {
+    int8_t counters[2][PATTERN_KIND_COUNT];
+    int8_t delta[2][PATTERN_KIND_COUNT];
+    uint64_t hash;
+    uint16_t ply, side_to_move;
+};
+
+LightResult lightResult() {
+    LightResult r;
+    std::memcpy(r.counters, pos.threat_counters[pos.ply], sizeof r.counters);
+    std::memcpy(r.delta, pos.last_move_delta, sizeof r.delta);
+    r.hash = pos.hash;
+    r.ply = pos.ply;
+    r.side_to_move = pos.side_to_move;
+    return r;
+}
+
+bool sameLightResult(const LightResult& a, const LightResult& b) {
+    return std::memcmp(a.counters, b.counters, sizeof a.counters) == 0 &&
+           std::memcmp(a.delta, b.delta, sizeof a.delta) == 0 && a.hash == b.hash && a.ply == b.ply &&
+           a.side_to_move == b.side_to_move;
+}
+
+// The alpha-beta search reaches the light position three ways: makeLight,
+// makeLeaf (no stone on the board) and, for the move ordering, countersAfter
+// (no move at all). On the same cell and colour all three must give the same
+// counters, and the leaf make the same delta, hash, ply and side to move;
+// unmakeLeaf must restore the position exactly. Each cell is tried twice in a
+// row, so that the second trial reads the memo of gains the first one filled.
+TEST_P(RandomGames, LeafMakeAndCountersAfterAgreeWithTheLightMake) {
+    const GameConfig config = GetParam();
+    emptyBoard(config.rule, config.size);
+    static PlyRecord before;
+    bool ok = true;
+    for (int game = 0; game < config.games / 5 + 1 && ok; ++game) {
+        uint64_t rng = 0x6C656166ull * 1000 + static_cast<uint64_t>(game) * 7919 + config.size * 31 + config.rule;
+        resetGame(pos, config.rule, config.size);
+        pos.first_colour = game % 2 == 0 ? 1 : 2;
+        Colour colour = pos.first_colour;
+        const int stones = 30 + below(rng, 61);
+        while (ok && pos.ply < stones) {
+            record(before);
+            for (int trial = 0; trial < 6 && ok; ++trial) {
+                const Cell cell = trial % 2 == 0 ? pickCell(rng, colour) : randomEmptyCell(rng);
+                const Colour mover = static_cast<Colour>(1 + below(rng, 2));
+                for (int repeat = 0; repeat < 2 && ok; ++repeat) {
+                    char context[120];
+                    std::snprintf(context, sizeof context, "game %d, ply %d, cell %d by colour %d, trial %d", game,
+                                  pos.ply, cell, mover, repeat);
+                    int8_t after[2][PATTERN_KIND_COUNT];
+                    countersAfter(pos, cell, mover, after);
+                    makeLight(pos, cell, mover);
+                    const LightResult light = lightResult();
+                    unmakeLight(pos);
+                    makeLeaf(pos, cell, mover);
+                    const LightResult leaf = lightResult();
+                    const bool board_untouched = std::memcmp(pos.board, before.board, sizeof before.board) == 0;
+                    unmakeLeaf(pos, cell, mover);
+                    const bool agree = std::memcmp(after, light.counters, sizeof after) == 0 &&
+                                       sameLightResult(leaf, light) && board_untouched;
+                    EXPECT_TRUE(agree) << context << ": countersAfter, makeLeaf and makeLight disagree";
+                    ok = agree && expectRestored(before, mover, context);
+                }
+            }
+            makeMove(pos, pickCell(rng, colour), colour);
+            colour = opp(colour);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllSizesAndRules, RandomGames,
                          testing::Values(GameConfig{"freestyle15", 15, 0, 70}, GameConfig{"freestyle20", 20, 0, 50},
                                          GameConfig{"exact15", 15, 1, 60}, GameConfig{"exact20", 20, 1, 50},
