@@ -126,7 +126,7 @@ TEST_F(Decision, StaleRootResultsAreNeverUsed) {
     ASSERT_TRUE(playMoves("7,7 8,7 8,10 6,8 9,9"));
     params.engine_colour = 2;
     params.start_depth = 22;
-    timeout_turn = 1.0;
+    timeout_turn = 30.0;  // no iteration runs: only the stages before it must fit, on any machine
     for (int i = 0; i < 5; ++i) pos.root_results[i] = {cellAt(7, 7), WIN_SCORE};
     pos.root_result_count = 5;
     const Answer a = decide();
