@@ -72,18 +72,6 @@ uint32_t timeValue(const char* text) {
     return static_cast<uint32_t>(v);
 }
 
-// A count for the limits (nodes, depth, threads): every digit counts, and a
-// value beyond what 64 bits hold saturates; anything but digits reads 0.
-uint64_t countValue(const char* text) {
-    uint64_t v = 0;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') return 0;
-        const uint64_t digit = static_cast<uint64_t>(*c - '0');
-        v = v > (UINT64_MAX - digit) / 10 ? UINT64_MAX : v * 10 + digit;
-    }
-    return v;
-}
-
 // A rule change reclassifies the stones already on the board under the new
 // tables: every stone is taken back and made again, in the same order.
 void replayUnderNewTables(Position& pos) {
@@ -300,6 +288,16 @@ int32_t infoValue(const char* text) {
     int32_t value = 0;
     for (int i = 0; i < n; ++i) value = value * 10 + (static_cast<int8_t>(text[i]) - '0');
     return value;
+}
+
+uint64_t countValue(const char* text) {
+    uint64_t v = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return 0;
+        const uint64_t digit = static_cast<uint64_t>(*c - '0');
+        v = v > (UINT64_MAX - digit) / 10 ? UINT64_MAX : v * 10 + digit;
+    }
+    return v;
 }
 
 Position& gamePosition() {

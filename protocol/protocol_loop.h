@@ -45,3 +45,6 @@ bool endsBlock(const char* line, bool yixin_block);
 int smallNumber(const char* text);
 // An INFO value: the first eight characters at most, as a signed 32-bit sum.
 int32_t infoValue(const char* text);
+// A count for the limits (nodes, depth, threads): every digit counts, and a
+// value beyond what 64 bits hold saturates; anything but digits reads 0.
+uint64_t countValue(const char* text);

@@ -57,6 +57,9 @@ struct Settings {
 
 Settings cfg;
 
+// The answer's limit when min(timeout_turn, time left) is not positive:
+// "as fast as possible" still means within this.
+constexpr int NO_TIME_ANSWER_MS = 50;
 // Overshoot beyond a limit that the runner still waits, so that a late
 // answer can be reported with its real time instead of as no answer at all.
 constexpr int LATE_GRACE_MS = 2000;
@@ -165,6 +168,7 @@ struct Engine {
     std::string out;  // stdout bytes not yet taken as lines
     std::string err;  // everything written to stderr
     bool games_played = false;  // since START: the next game begins with RESTART
+    int games_in_process = 0;   // games this process has finished
 };
 
 Engine engines[2];
@@ -202,6 +206,7 @@ bool spawn(Engine& e) {
     e.out.clear();
     e.err.clear();
     e.games_played = false;
+    e.games_in_process = 0;
     return true;
 }
 
@@ -323,6 +328,12 @@ struct Stats {
     double worst_ms = 0.0;
     std::string worst_where;
     double worst_start_ms = 0.0;
+    // Resident memory of the engine processes (/proc/PID/status, kB): the
+    // peak of any process, and the largest after a process's first and
+    // after its latest game, which a leak or a growing table pulls apart.
+    long peak_kb = 0;
+    long first_game_kb = 0;
+    long last_game_kb = 0;
 };
 
 Stats stats;
@@ -574,6 +585,7 @@ GameResult playGame(Engine* black, Engine* white, const Opening& opening) {
                 match_limited = true;
             }
         }
+        if (limit <= 0.0) limit = NO_TIME_ANSWER_MS;  // a turn limit of 0, or no time left
         const double t0 = nowMs();
         if (!send(e, moveRequest(b, colour, told[colour - 1], time_left)))
             return lose(colour, crashed(e, "before a move request"));
@@ -637,6 +649,33 @@ void printGame(int number, int total, const Opening& o, const Engine* black, con
     std::fflush(stdout);
 }
 
+// VmHWM (peak) and VmRSS of a running engine, in kB; false when unknown.
+bool residentKb(const Engine& e, long& peak, long& now) {
+    if (!running(e)) return false;
+    FILE* f = std::fopen(("/proc/" + std::to_string(e.pid) + "/status").c_str(), "r");
+    if (!f) return false;
+    peak = now = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        std::sscanf(line, "VmHWM: %ld", &peak);
+        std::sscanf(line, "VmRSS: %ld", &now);
+    }
+    std::fclose(f);
+    return peak >= 0 && now >= 0;
+}
+
+// After each game: the memory of both processes, while they still run.
+void sampleMemory() {
+    for (Engine& e : engines) {
+        long peak = 0, now = 0;
+        if (!residentKb(e, peak, now)) continue;
+        stats.peak_kb = std::max(stats.peak_kb, peak);
+        if (e.games_in_process == 0) stats.first_game_kb = std::max(stats.first_game_kb, now);
+        stats.last_game_kb = now;
+        ++e.games_in_process;
+    }
+}
+
 void record(const Engine* black, const Engine* white, const GameResult& g) {
     ++stats.games;
     if (g.failure.kind != NONE) ++stats.failures[g.failure.kind];
@@ -670,8 +709,10 @@ int printSummary() {
                  stats.failures[STDERR_OUTPUT]);
     if (cfg.rule == 4) std::fprintf(stdout, "  Renju fouls reported (overline, double four): %d\n", stats.fouls);
     std::fprintf(stdout, "  %zu answers, median %.0f ms, worst %.0f ms = %.0f%% of the turn limit (%s); slowest START/RESTART %.0f ms\n",
-                 t.size(), median, stats.worst_ms, 100.0 * stats.worst_ms / cfg.turn_ms,
+                 t.size(), median, stats.worst_ms, 100.0 * stats.worst_ms / (cfg.turn_ms > 0 ? cfg.turn_ms : NO_TIME_ANSWER_MS),
                  stats.worst_where.empty() ? "-" : stats.worst_where.c_str(), stats.worst_start_ms);
+    std::fprintf(stdout, "  engine memory: peak resident %.1f MiB; resident after a process's first game %.1f MiB, after the last %.1f MiB\n",
+                 stats.peak_kb / 1024.0, stats.first_game_kb / 1024.0, stats.last_game_kb / 1024.0);
     std::fprintf(stdout, "%s\n", failed == 0 ? "PASS" : "FAIL");
     return failed == 0 ? 0 : 1;
 }
@@ -683,7 +724,7 @@ void usage() {
                  "  --rule 0|1|4          0 free-style, 1 exact five, 4 Renju on 15x15 (0)\n"
                  "  --openings LIST       openings to play, 1-based: \"1-3,7\" (1); each is played twice\n"
                  "  --openings-file FILE  one opening a line (default: the set for the size and rule)\n"
-                 "  --turn MS             timeout_turn (300)\n"
+                 "  --turn MS             timeout_turn (300); 0: as fast as possible, answers within 50 ms\n"
                  "  --match MS            timeout_match, 0 for none (30000)\n"
                  "  --tolerance MS        grace before an answer counts as late (0)\n"
                  "  --start-timeout MS    limit for the reply to START and RESTART (30000)\n"
@@ -730,7 +771,7 @@ bool parseArgs(int argc, char** argv) {
     if (cfg.size != 15 && cfg.size != 20) return false;
     if (cfg.rule != 0 && cfg.rule != 1 && cfg.rule != 4) return false;
     if (cfg.rule == 4 && cfg.size != 15) return false;  // Renju is played on 15x15 only
-    return cfg.turn_ms > 0;
+    return true;
 }
 
 }  // namespace
@@ -764,6 +805,7 @@ int main(int argc, char** argv) {
             const GameResult g = playGame(black, white, o);
             // A failed engine is in no known state: it starts afresh.
             if (g.failed_colour != 0) stop(*(g.failed_colour == 1 ? black : white));
+            sampleMemory();
             record(black, white, g);
             printGame(++number, total, o, black, white, g);
             if (cfg.fresh)

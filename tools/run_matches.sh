@@ -6,11 +6,14 @@
 #   tools/run_matches.sh [--sanitized] [BUILD_DIR]   (default: build/, configured if needed)
 #
 # --sanitized: BUILD_DIR holds the AddressSanitizer + UBSan build (default
-# build-asan/); every series plays its first opening only, and answers get
-# 5 s of grace, since the instrumented engine is several times slower at
-# the stages that the clock does not bound. There the games look for memory
-# and undefined-behaviour faults (any report reaches stderr and fails the
-# engine); the time limits are judged by the Release series.
+# build-asan/); every series plays its first opening only. There the games
+# look for memory and undefined-behaviour faults (any report reaches stderr
+# and fails the engine), not for time: the instrumented engine is several
+# times slower at what the clock does not bound (a rule change rebuilds the
+# 20x20 tables in seconds, charged to the first move), and a loaded 2-core
+# machine slows it further. So answers get 30 s of grace there, which still
+# catches a search that never stops; the time limits are judged by the
+# Release series, whose limits are the same either way.
 #
 # The series run side by side, half as many at once as there are cores (each
 # game keeps about one core busy: one engine thinks while the other waits);
@@ -55,25 +58,20 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 started=$(date +%s)
-i=0
+runs=()
 for s in "${series[@]}"; do
   read -r size rule file list turn match <<<"$s"
-  extra=()
+  extra=""
   if [ -n "$sanitized" ]; then
     list=${list%%,*}
-    extra=(--tolerance 5000 --start-timeout 60000)
+    extra="--tolerance 30000 --start-timeout 120000"
   fi
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
-  (
-    rc=0
-    "$build/match_runner" "$build/pbrain-morvane" --size "$size" --rule "$rule" \
-      --openings-file "$openings/$file" --openings "$list" --turn "$turn" --match "$match" \
-      "${extra[@]}" >"$tmp/$i.log" 2>&1 || rc=$?
-    echo "$rc" >"$tmp/$i.rc"
-  ) &
-  i=$((i + 1))
+  runs+=("--size $size --rule $rule --openings-file $openings/$file --openings $list --turn $turn --match $match $extra")
 done
-wait
+# shellcheck source=tools/match_series.sh
+. "$root/tools/match_series.sh"
+play_series "$tmp" "$jobs_max" "$build" "${runs[@]}"
+i=${#runs[@]}
 
 failed=0
 for ((k = 0; k < i; k++)); do
