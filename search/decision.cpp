@@ -56,6 +56,16 @@ Cell firstNonFoul(const Position& pos, Cell foul) {
 
 bool timeLimited() { return time_limits_given || timeout_turn > 0.0 || timeout_match > 0.0; }
 
+// Less than ROOT_ORDERING_MS left before the manager's own limit, counted
+// from the request: the turn, or what is left of the match when less.
+constexpr double ROOT_ORDERING_MS = 50.0;
+bool nearlyOutOfTime() {
+    if (!timeLimited()) return false;
+    double limit = timeout_turn;
+    if (timeout_match > 0.0 && time_left < limit) limit = time_left;
+    return limit * 1000.0 - static_cast<double>(clockMs() - search_start) < ROOT_ORDERING_MS;
+}
+
 // The threat searches run before the budget is known to the alpha-beta
 // search, so under a time limit they stop where the alpha-beta search would
 // have to: at the budget counted from the start of the decision.
@@ -108,8 +118,13 @@ Cell decide(Position& pos) {
     if (pos.ply == 0) return pos.size == 20 ? 210 : 112;
     // 3. A five, the block of an open four, or an open four of our own.
     if (findForcedMove(pos, engine)) return front(list);
-    // 4. A lone reply needs no search.
-    orderRootMoves(pos);
+    // 4. The root moves, best first; a lone reply needs no search. The two-ply
+    // ordering takes milliseconds on a crowded board: when the manager's own
+    // limit is about to pass, the one-ply ordering of an inner node serves.
+    if (nearlyOutOfTime())
+        generateMoves(pos, engine);
+    else
+        orderRootMoves(pos);
     if (list.count <= 1) return firstOf(pos, list);
 
     // 5-6. Our own forced wins. threat_move starts on a listed cell: a root

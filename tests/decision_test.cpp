@@ -8,6 +8,7 @@
 #include "patterns/line_patterns.h"
 #include "protocol/match_settings.h"
 #include "search/decision.h"
+#include "search/move_generation.h"
 #include "tests/support/board_setup.h"
 #include "threats/outcome.h"
 #include "threats/renju_foul.h"
@@ -168,6 +169,26 @@ TEST_F(Decision, RenjuAnswerIsNeverAFoulWhileAnotherCellIsNot) {
     EXPECT_EQ(pos.board[a.move], 0);
     EXPECT_FALSE(isRenjuFoul(pos, a.move));
     EXPECT_EQ(a.messages, "");
+}
+
+// With less time left before the manager's limit than the two-ply root
+// ordering may take, the answer is the front of the one-ply ordering: no
+// stage after it has any time.
+TEST_F(Decision, NearlyOutOfTimeAnswersTheOnePlyOrdering) {
+    for (double turn : {0.0, 0.03}) {
+        SCOPED_TRACE(turn);
+        newGame(0, 20);
+        ASSERT_TRUE(playMoves("10,10 11,11 11,10 9,10 10,12 12,9 8,8 13,13"));
+        params.engine_colour = pos.side_to_move;
+        generateMoves(pos, params.engine_colour);
+        const Cell one_ply = front(pos.move_list[pos.ply]);
+        time_limits_given = true;
+        timeout_turn = turn;
+        const Answer a = decide();
+        time_limits_given = false;
+        EXPECT_EQ(a.move, one_ply);
+        EXPECT_EQ(a.messages, "");
+    }
 }
 
 }  // namespace
