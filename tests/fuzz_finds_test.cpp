@@ -40,7 +40,8 @@ void setTimes(double match_s, double turn_s, double left_s) {
 }
 
 // Renju, Black (the first player) to move, the match time spent: the answer
-// came from the cheap stages unchecked and was a foul.
+// came from the cheap stages unchecked and was a foul, until the exact foul
+// test checked every answer last.
 TEST(FuzzFinds, RenjuAnswerWithoutTimeIsNoFoul) {
     newGame(4, 15);
     ASSERT_TRUE(playMoves("4,11 5,11 6,11 7,11 8,11 9,11 10,11 11,11 2,11 12,11 13,11 0,0 13,6 0,2 0,4 1,2 1,0 2,0 "
@@ -60,7 +61,8 @@ TEST(FuzzFinds, RenjuAnswerWithoutTimeIsNoFoul) {
 
 // 20 x 20, rows of stones across the board (about 200 candidates), timeout_turn
 // 0 and no time left: the decision ordered every candidate by a two-ply
-// search first, 10 to 20 ms in Release, 60 to 80 ms under the sanitizers.
+// search first, 10 to 20 ms in Release, 60 to 150 ms under the sanitizers,
+// until the root moves near the limit took the one-ply ordering.
 TEST(FuzzFinds, DecisionWithoutTimeAnswersAtOnce) {
     newGame(0, 20);
     ASSERT_TRUE(playMoves("15,16 16,16 17,16 8,18 18,16 19,16 0,17 1,17 2,17 3,19 3,17 4,17 15,0 4,18 10,4 5,17 6,17 "
