@@ -315,7 +315,39 @@ inline void runPasses(LineEntry& entry, ClassifyState& s, bool exact, std::integ
     ((((kPasses[P].exact_only && !exact) || (s.code & ~s.claimed) == 0) ? void() : runPass<P>(entry, s)), ...);
 }
 
+// Whether any window of the code holds the stones of a template of an
+// exact-five pass, claims aside. Where none does, those passes match nothing
+// and claim nothing, so the code classifies the same under every rule.
+template <int P>
+inline bool exactPassCanMatch(const uint32_t* stones, const uint32_t* gaps, int length) {
+    constexpr Pass pass = kPasses[P];
+    if constexpr (!pass.exact_only) {
+        return false;
+    } else {
+        constexpr int w = pass.width;
+        if (length < w) return false;
+        const uint32_t windows = (1u << (length - w + 1)) - 1;
+        return (windows & passMatches<pass.first_row>(
+                              stones, gaps, std::make_integer_sequence<int, pass.last_row - pass.first_row + 1>{})) != 0;
+    }
+}
+
+template <int... P>
+inline bool anyExactPassCanMatch(const uint32_t* stones, const uint32_t* gaps, int length,
+                                 std::integer_sequence<int, P...>) {
+    return (exactPassCanMatch<P>(stones, gaps, length) || ...);
+}
+
 }  // namespace
+
+bool classifiedAlikeUnderEveryRule(uint32_t code, int length) {
+    uint32_t stones[9], gaps[9];
+    for (int j = 0; j < 9; ++j) {
+        stones[j] = code >> j;
+        gaps[j] = ~code >> j;
+    }
+    return !anyExactPassCanMatch(stones, gaps, length, std::make_integer_sequence<int, PASS_COUNT>{});
+}
 
 void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule) {
     std::memset(&entry, 0xFF, sizeof entry);
@@ -361,11 +393,14 @@ void pointTables() {
     }
 }
 
-// One table length to build: every code of tables[length] under rule.
+// One table length to build: every code of tables[length] under rule, or,
+// when the table holds the other rule class (a rule change), only the codes
+// that the exact-five passes can classify differently.
 struct BuildJob {
     LineEntry* table;
     int length;
     uint16_t rule;
+    bool rule_change;
 };
 
 // A length of one set that is a copy of the same length of the other set.
@@ -383,8 +418,8 @@ struct BuildPlan {
     int copy_count;
 };
 
-void addJob(BuildPlan& plan, LineEntry* table, int length, uint16_t rule) {
-    plan.jobs[plan.count++] = {table, length, rule};
+void addJob(BuildPlan& plan, LineEntry* table, int length, uint16_t rule, bool rule_change = false) {
+    plan.jobs[plan.count++] = {table, length, rule, rule_change};
     plan.entries += uint64_t{1} << length;
 }
 
@@ -396,8 +431,10 @@ void classifySpan(const BuildPlan& plan, uint64_t begin, uint64_t end) {
         const uint64_t codes = uint64_t{1} << job.length;
         const uint64_t lo = begin > first ? begin - first : 0;
         const uint64_t hi = end - first < codes ? end - first : codes;
-        for (uint64_t code = lo; code < hi; ++code)
+        for (uint64_t code = lo; code < hi; ++code) {
+            if (job.rule_change && classifiedAlikeUnderEveryRule(static_cast<uint32_t>(code), job.length)) continue;
             classifyLine(job.table[code], static_cast<uint32_t>(code), job.length, job.rule);
+        }
         first += codes;
     }
 }
@@ -453,7 +490,7 @@ void planTables(BuildPlan& plan, bool lines, uint16_t rule, int max_length, bool
             if (line_class == 1 && !free_needed && free_style && freestyle_held[length] == 1)
                 plan.copies[plan.copy_count++] = {line, free_style, length};
             else
-                addJob(plan, line, length, rule);
+                addJob(plan, line, length, rule, line_held[length] != 0);
             line_held[length] = line_class;
         }
         if (free_needed) {

@@ -85,6 +85,9 @@ extern LineEntry* freestyle_tables[16];
 
 void buildWindowTables();
 void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule);
+// True when no exact-five pattern can match anywhere in the code: it is then
+// classified the same under every rule, and a rule change leaves its entry.
+bool classifiedAlikeUnderEveryRule(uint32_t code, int length);
 void buildFreestyleTables();
 void buildLineTables(uint16_t rule, int max_length);
 

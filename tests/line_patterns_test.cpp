@@ -403,6 +403,29 @@ TEST(LinePatterns, ThreadedBuildEqualsOneThreadOverEveryCode) {
     setBurstThreads(0);
 }
 
+// A rule change reclassifies only the codes where an exact-five pattern can
+// match: every other code must classify the same under both rule classes,
+// and the tables after changes each way must equal fresh builds.
+TEST(LinePatterns, RuleChangeReclassifiesOnlyWhatCanDiffer) {
+    long alike = 0, wrongly_alike = 0;
+    for (int length = 5; length <= 14; ++length)
+        for (uint32_t code = 0; code < (1u << length); ++code) {
+            if (!classifiedAlikeUnderEveryRule(code, length)) continue;
+            ++alike;
+            LineEntry free_style, exact;
+            classifyLine(free_style, code, length, 0);
+            classifyLine(exact, code, length, 1);
+            if (std::memcmp(&free_style, &exact, sizeof free_style) != 0) ++wrongly_alike;
+        }
+    EXPECT_GT(alike, 0);
+    EXPECT_EQ(wrongly_alike, 0);
+    for (uint16_t rule : {0, 1, 4, 0}) {
+        SCOPED_TRACE("rule " + std::to_string(rule));
+        ensureLineTables(rule, 20);
+        EXPECT_EQ(differFromSequential("line_tables", line_tables, 20, rule, SEQUENTIAL_STRIDE), 0);
+    }
+}
+
 TEST(LinePatterns, TableMemoryFollowsTheBoard) {
     constexpr size_t SHORT_SET = ((size_t{1} << 16) - 32) * sizeof(LineEntry);  // lengths 5..15
     constexpr size_t LONG_SET = ((size_t{1} << 21) - (size_t{1} << 16)) * sizeof(LineEntry);  // 16..20
