@@ -407,6 +407,7 @@ TEST(LinePatterns, ThreadedBuildEqualsOneThreadOverEveryCode) {
 // match: every other code must classify the same under both rule classes,
 // and the tables after changes each way must equal fresh builds.
 TEST(LinePatterns, RuleChangeReclassifiesOnlyWhatCanDiffer) {
+    buildWindowTables();  // classifyLine reads them; the test may run alone
     long alike = 0, wrongly_alike = 0;
     for (int length = 5; length <= 14; ++length)
         for (uint32_t code = 0; code < (1u << length); ++code) {
