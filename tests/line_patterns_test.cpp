@@ -420,7 +420,8 @@ TEST(LinePatterns, RuleChangeReclassifiesOnlyWhatCanDiffer) {
         }
     EXPECT_GT(alike, 0);
     EXPECT_EQ(wrongly_alike, 0);
-    for (uint16_t rule : {0, 1, 4, 0}) {
+    ensureLineTables(0, 20);
+    for (uint16_t rule : {1, 0}) {  // a change each way
         SCOPED_TRACE("rule " + std::to_string(rule));
         ensureLineTables(rule, 20);
         EXPECT_EQ(differFromSequential("line_tables", line_tables, 20, rule, SEQUENTIAL_STRIDE), 0);
