@@ -15,7 +15,8 @@
 #   scaled   the fast league shape scaled by 1/20: 0.25 s a move, 6 s a game
 #   league   the fast league shape itself, 5 s a move, 120 s a game: one opening
 # --slice plays 100 of those games for CI: 9 openings of the fast series on
-# each board and rule, 2 no-wait openings on 15x15 and 3 on 20x20.
+# each board and rule (20x20 rule 1 at 0.3 s a move), 2 no-wait openings on
+# 15x15 and 3 on 20x20.
 # MORVANE_SOAK_JOBS sets how many runners play at once (default: half the cores).
 # Exits non-zero when any game had a fault.
 set -uo pipefail
@@ -39,7 +40,12 @@ for b in "${boards[@]}"; do
   all=1-40
   [ "$rule" = 4 ] && all=1-26
   if [ -n "$slice" ]; then
-    series+=("fast $size $rule 1-9 100 5000")
+    # The first answer of each process on 20x20 under rule 1 pays the rule
+    # change's table rebuild (about 80 ms on two cores): 0.1 s a move does
+    # not leave it room on the machines CI runs on, 0.3 s does.
+    turn=100
+    [ "$size $rule" = "20 1" ] && turn=300
+    series+=("fast $size $rule 1-9 $turn 5000")
   else
     series+=("fast $size $rule $all 100 5000" "no-wait $size $rule $all 0 5000" "scaled $size $rule 1-26 250 6000")
   fi
