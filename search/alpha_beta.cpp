@@ -37,7 +37,7 @@ Score alphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score al
     // every node answers what is worst for the engine.
     if (time_budget != 0.0) {
         if (at_root) readClockAtNextNode(pos);
-        if (pos.search_aborted || budgetSpent(pos, deadlineOf(time_budget))) {
+        if (pos.search_aborted || budgetSpent(pos, [time_budget] { return deadlineOf(time_budget); })) {
             pos.search_aborted = 1;
             return side == params.engine_colour ? -WIN_SCORE : WIN_SCORE;
         }

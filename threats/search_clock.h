@@ -38,21 +38,23 @@ constexpr int32_t CLOCK_CHECK_INTERVAL = 128;
 inline void readClockAtNextNode(Position& pos) { pos.clock_countdown = 0; }
 
 // Counts one node of a bounded search on pos and tells whether its budget is
-// spent: the node limit, a stop request, or deadline_ms (absolute clockMs())
+// spent: the node limit, a stop request, or the deadline (an absolute
+// clockMs() reading, which deadline_ms() gives only when the clock is read)
 // reached.
-inline bool budgetSpent(Position& pos, int64_t deadline_ms) {
+template <typename Deadline>
+inline bool budgetSpent(Position& pos, Deadline deadline_ms) {
     if (++pos.nodes > pos.node_limit) return true;
     if (--pos.clock_countdown > 0) return false;
     pos.clock_countdown = CLOCK_CHECK_INTERVAL;
     if (stop_requested.load(std::memory_order_relaxed)) return true;
-    return clockMs() >= deadline_ms;
+    return clockMs() >= deadline_ms();
 }
 
 // True once the threat searches on pos have spent their budget; the first
 // node that finds it spent sets pos.threat_timed_out.
 inline bool threatTimeUp(Position& pos) {
     if (pos.threat_timed_out) return true;
-    if (budgetSpent(pos, pos.threat_deadline_ms)) pos.threat_timed_out = 1;
+    if (budgetSpent(pos, [&pos] { return pos.threat_deadline_ms; })) pos.threat_timed_out = 1;
     return pos.threat_timed_out != 0;
 }
 
