@@ -86,9 +86,9 @@ std::vector<Game> buildSuite(const std::string& dir) {
             setUp(g);
             const int extra = 4 + static_cast<int>(random() % 10);
             for (int k = 0; k < extra && !decided(); ++k) {
-                Cell c = front(pos.candidates[pos.ply]);
+                Cell c = front(pos.candidates);
                 for (int skip = static_cast<int>(random() % 3); skip > 0; --skip)
-                    if (pos.candidates[pos.ply].nodes[c].next != LIST_END) c = pos.candidates[pos.ply].nodes[c].next;
+                    if (pos.candidates.nodes[c].next != LIST_END) c = pos.candidates.nodes[c].next;
                 makeMove(pos, c, pos.side_to_move);
                 g.moves.push_back(c);
             }

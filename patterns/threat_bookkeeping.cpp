@@ -35,7 +35,7 @@ void updateLine(Position& pos, Cell start, int length, int step, Colour colour, 
     if (!entry) return;
     int8_t* delta = pos.last_move_delta[colour - 1];
     const int shift = 32 * (colour - 1) + d;
-    uint64_t* masks = pos.cell_masks[pos.ply];
+    uint64_t* masks = pos.cell_masks;
     if (mode == LINE_ADD) {
         for (int k = 0; k < MAX_ENTRY_KINDS && entry->kinds[k] != NONE16; ++k) ++delta[entry->kinds[k]];
         if constexpr (FULL) {
@@ -140,9 +140,9 @@ void workOutKeyCells(GainKeyCells& keys, const TouchedStretches& s, uint64_t key
     keys.key = key;
     keys.own_ended = keyPositions(s.own_before, s.own_first, nullptr);
     keys.other_ended = keyPositions(s.other_before, s.other_first, nullptr);
-    keyPositions(s.own_after, s.own_first, keys.own_keys);
-    keyPositions(s.below, s.other_first, keys.other_keys);
-    keyPositions(s.above, s.above_first, keys.other_keys);
+    keys.touched = keys.own_ended | keys.other_ended | keyPositions(s.own_after, s.own_first, keys.own_keys) |
+                   keyPositions(s.below, s.other_first, keys.other_keys) |
+                   keyPositions(s.above, s.above_first, keys.other_keys);
 }
 
 // Everything besides the line contents that a gain depends on: which table
@@ -214,6 +214,17 @@ inline void setAt(uint64_t* masks, uint32_t positions, int first, int step, uint
     for (; positions; positions &= positions - 1) masks[first + std::countr_zero(positions) * step] |= bit;
 }
 
+// Logs the masks at the cells of the line positions in `positions` before
+// they change, for the unmake.
+inline void logMasks(Position& pos, uint32_t positions, int first, int step) {
+    MaskUndo* log = pos.mask_undo + pos.mask_undo_count;
+    for (; positions; positions &= positions - 1) {
+        const Cell c = static_cast<Cell>(first + std::countr_zero(positions) * step);
+        *log++ = {pos.cell_masks[c], c};
+    }
+    pos.mask_undo_count = static_cast<uint16_t>(log - pos.mask_undo);
+}
+
 // The full update: the counters and the key cells from the memo. Only a
 // stretch sets bits of its colour and direction, and only on its key cells,
 // so clearing those of the two ended stretches clears all of theirs.
@@ -225,7 +236,7 @@ void updateThreatsWithMasks(Position& pos, Cell t, Colour a) {
         int way[4];
         uint64_t line_keys[4];
         sumGains(pos, t, a, g, way, line_keys, own_sum, other_sum);
-        uint64_t* masks = pos.cell_masks[pos.ply];
+        uint64_t* masks = pos.cell_masks;
         for (int d = 0; d < 4; ++d) {
             const int first = g.line_first[d][t], step = g.dir_step[d];
             const int own_shift = 32 * (a - 1) + d, other_shift = 32 * (o - 1) + d;
@@ -234,6 +245,7 @@ void updateThreatsWithMasks(Position& pos, Cell t, Colour a) {
                 const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
                 workOutKeyCells(keys, touchedStretches(pos, t, a, d, g, line_a, line_o), line_keys[d]);
             }
+            logMasks(pos, keys.touched, first, step);
             clearAt(masks, keys.own_ended, first, step, ~(uint64_t{0x11111111} << own_shift));
             clearAt(masks, keys.other_ended, first, step, ~(uint64_t{0x11111111} << other_shift));
             for (int k = 0; k < 4; ++k) {
@@ -308,6 +320,11 @@ void restoreSpans(Position& pos, Cell t, Colour a) {
         const LineSpan span = pos.line_span[t][d][o - 1];
         for (int e = span.lo; e <= span.hi; e += s) pos.line_span[e][d][o - 1] = span;
     }
+}
+
+void restoreMasks(Position& pos, uint16_t mark) {
+    for (int i = pos.mask_undo_count; i-- > mark;) pos.cell_masks[pos.mask_undo[i].cell] = pos.mask_undo[i].mask;
+    pos.mask_undo_count = mark;
 }
 
 void liftStone(Position& pos, Cell cell, Colour colour) {

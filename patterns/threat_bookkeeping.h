@@ -8,9 +8,10 @@
 // serves probe moves and last-ply moves, which are taken back before any
 // other move is made.
 //
-// cell_masks[ply][cell] bit 32 * (colour - 1) + 4 * key kind + direction is
-// set when a stretch of that colour in that direction has the empty cell as a
-// key cell of that kind.
+// cell_masks[cell] bit 32 * (colour - 1) + 4 * key kind + direction is set
+// when a stretch of that colour in that direction has the empty cell as a key
+// cell of that kind. The full update logs every mask it changes, and
+// restoreMasks writes them back.
 #pragma once
 
 #include "position/position.h"
@@ -24,9 +25,10 @@ inline constexpr uint64_t keyBits(Colour colour, int key_kind) {
 }
 
 // True when cell is a key cell of kind key_kind for colour in the current
-// ply's masks (in any direction). Valid after full moves only.
+// masks (in any direction). Valid after full moves only: after a light make
+// the masks are still those of the position before it.
 inline bool isKeyCell(const Position& pos, Cell cell, Colour colour, int key_kind) {
-    return (pos.cell_masks[pos.ply][cell] & keyBits(colour, key_kind)) != 0;
+    return (pos.cell_masks[cell] & keyBits(colour, key_kind)) != 0;
 }
 
 void updateThreatsFull(Position& pos, Cell cell, Colour colour);
@@ -41,6 +43,8 @@ void updateLineFull(Position& pos, Cell start, int length, int step, Colour colo
 void updateLineLight(Position& pos, Cell start, int length, int step, Colour colour, int mode);
 void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta);
 void splitSpans(Position& pos, Cell cell, Colour colour);
+// Writes back the masks logged since the log held `mark` records.
+void restoreMasks(Position& pos, uint16_t mark);
 void restoreSpans(Position& pos, Cell cell, Colour colour);
 
 // Empties a cell that holds a stone of colour (the unmakes' counterpart of

@@ -2,7 +2,7 @@
 // leave it. A stone made with makeMove is taken back with unmakeMove, one
 // made with makeLight with unmakeLight, strictly last in, first out.
 //
-// makeLight skips the mask slot copy, the key-cell masks, the stretch split
+// makeLight skips the key-cell masks, the stretch split
 // and the candidate update, so the position it reaches may be classified and
 // evaluated but not searched further.
 //

@@ -6,8 +6,10 @@
 // copy of its own, so no two threads ever share one.
 //
 // Every search works on this record by making moves and taking them back in
-// strict last-in, first-out order, so taking a move back never restores slot
-// data: the slot below the abandoned one still describes its position.
+// strict last-in, first-out order. What is kept per ply (the counters, the
+// move lists) is never restored: the slot below the abandoned one still
+// describes its position. The masks and the candidates are kept once, for
+// the position as it stands, and restored from a log of what changed.
 #pragma once
 
 #include "position/cell_list.h"
@@ -34,13 +36,38 @@ struct alignas(32) GainLanes {
 // which the stone ends, and per key kind those of the stretches it leaves
 // (the mover's with the stone, the two pieces of the other's). Worked out
 // only when a full make needs them; key: the memo key they are valid for.
+// touched: all of them, the cells whose masks the stone changes.
 struct GainKeyCells {
     uint64_t key;
-    uint32_t own_ended, other_ended;
+    uint32_t own_ended, other_ended, touched;
     uint32_t own_keys[4], other_keys[4];
 };
 
 constexpr int GAIN_WAYS = 4;
+
+// One mask a full make overwrote, and its value before.
+struct MaskUndo {
+    uint64_t mask;
+    Cell cell;
+};
+
+// One candidate node a full make overwrote, as it was before. moved: the
+// make put the cell at the front, so its unmake first takes it off again.
+struct NodeUndo {
+    CellNode node;
+    Cell cell;
+    uint8_t moved;
+};
+
+struct UndoMark {
+    uint16_t masks, nodes;
+};
+
+// A full make writes the masks of at most the four lines through its cell,
+// each logged once, and the candidate nodes of its cell and of the 16 cells
+// around it; the board holds at most MAX_CELLS stones.
+constexpr int MASK_UNDO_CAPACITY = MAX_CELLS * 4 * 20;
+constexpr int NODE_UNDO_CAPACITY = MAX_CELLS * 17;
 
 struct RootResult {
     Cell cell;
@@ -82,9 +109,17 @@ struct Position {
     // stretch's line code with one shift instead of walking its cells.
     uint32_t line_stones[2][4][MAX_CELLS];
     int8_t threat_counters[PLY_SLOTS][2][PATTERN_KIND_COUNT];
-    CellList candidates[PLY_SLOTS];
     CellList move_list[PLY_SLOTS];
-    uint64_t cell_masks[PLY_SLOTS][MAX_CELLS];
+    // The key-cell masks and the candidates of the position as it stands. A
+    // full make changes a few dozen masks and list nodes of the thousands
+    // there are, so rather than copying them it logs the values it
+    // overwrites, and its unmake writes them back, newest first.
+    uint64_t cell_masks[MAX_CELLS];
+    CellList candidates;
+    UndoMark undo_marks[PLY_SLOTS];  // [ply]: the logs' ends before the full make that reached ply
+    uint16_t mask_undo_count, node_undo_count;
+    MaskUndo mask_undo[MASK_UNDO_CAPACITY];
+    NodeUndo node_undo[NODE_UNDO_CAPACITY];
     // The makes' memo of gains, [mover - 1][cell][direction][way]. Between
     // two neighbouring nodes only the four lines through one stone differ, so
     // most cells' gains are still valid in the child; each slot keeps a few,

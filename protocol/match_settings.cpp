@@ -74,11 +74,11 @@ void resetGame(Position& pos, uint16_t rule, uint16_t size) {
     clear(pos.threat_stones[1]);
     clearHashTable();
     std::memset(pos.threat_counters, 0, sizeof pos.threat_counters);
-    for (int p = 0; p < PLY_SLOTS; ++p) {
-        clear(pos.candidates[p]);
-        clear(pos.move_list[p]);
-    }
+    for (int p = 0; p < PLY_SLOTS; ++p) clear(pos.move_list[p]);
+    clear(pos.candidates);
     std::memset(pos.cell_masks, 0, sizeof pos.cell_masks);
+    pos.mask_undo_count = 0;
+    pos.node_undo_count = 0;
     if (size != 15 && size != 20) return;
     const LineCoords& g = lineCoordsFor(size);
     for (int cell = 0; cell < size * size; ++cell)

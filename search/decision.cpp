@@ -27,7 +27,7 @@ const char* colourName(Colour c) { return c == 1 ? "Black" : "White"; }
 // What to answer when no stage produced a cell: the first candidate, or the
 // first empty cell when there is none.
 Cell fallbackCell(Position& pos) {
-    const Cell first = front(pos.candidates[pos.ply]);
+    const Cell first = front(pos.candidates);
     if (first < MAX_CELLS) return first;
     for (int c = 0; c < pos.size * pos.size; ++c)
         if (pos.board[c] == 0) return static_cast<Cell>(c);
@@ -46,7 +46,7 @@ Cell firstNonFoul(const Position& pos, Cell foul) {
     FOR_EACH_CELL(c, pos.move_list[pos.ply]) {
         if (pos.board[c] == 0 && !isRenjuFoul(pos, c)) return c;
     }
-    FOR_EACH_CELL(c, pos.candidates[pos.ply]) {
+    FOR_EACH_CELL(c, pos.candidates) {
         if (pos.board[c] == 0 && !isRenjuFoul(pos, c)) return c;
     }
     for (int c = 0; c < pos.size * pos.size; ++c)

@@ -69,9 +69,9 @@ TEST(ParallelDecision, ThreadCountNeverChangesTheDecision) {
             // of both sides come into play.
             const int extra = static_cast<int>(random() % 12);
             for (int k = 0; k < extra && !decided(); ++k) {
-                Cell c = front(pos.candidates[pos.ply]);
+                Cell c = front(pos.candidates);
                 for (int skip = static_cast<int>(random() % 4); skip > 0; --skip)
-                    if (pos.candidates[pos.ply].nodes[c].next != LIST_END) c = pos.candidates[pos.ply].nodes[c].next;
+                    if (pos.candidates.nodes[c].next != LIST_END) c = pos.candidates.nodes[c].next;
                 makeMove(pos, c, pos.side_to_move);
             }
             if (decided()) continue;

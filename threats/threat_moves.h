@@ -9,7 +9,7 @@
 // The first cell of the current candidates where colour would complete a
 // five (the block of its four), or NONE16.
 inline Cell firstFiveCell(const Position& pos, Colour colour) {
-    const CellList& candidates = pos.candidates[pos.ply];
+    const CellList& candidates = pos.candidates;
     FOR_EACH_CELL(e, candidates) {
         if (isKeyCell(pos, e, colour, FIVE_CELL)) return e;
     }

@@ -25,7 +25,7 @@ Score searchVcf(Position& pos, int depth, Colour attacker, Colour side, Cell& be
     // 3. The moves of this node.
     CellList moves;
     clear(moves);
-    const CellList& candidates = pos.candidates[pos.ply];
+    const CellList& candidates = pos.candidates;
     if (pos.threat_counters[pos.ply][o - 1][FOUR] > 0) {
         // Facing a four there is one move: the block on its five cell.
         const Cell block = firstFiveCell(pos, o);

@@ -48,7 +48,7 @@ Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& be
     CellList moves;
     clear(moves);
     Cell scratch = NONE16;
-    const CellList& candidates = pos.candidates[pos.ply];
+    const CellList& candidates = pos.candidates;
     const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
     // Takes the cells that pass test from the candidates (at the root) or
     // from the neighbourhood (below it), in list order.

@@ -85,7 +85,7 @@ uint32_t inputHash(const uint8_t* data, size_t size) {
 
 // The stand-in: the first candidate cell, else the first empty cell.
 Cell standInMove(const Position& pos) {
-    const Cell first = front(pos.candidates[pos.ply]);
+    const Cell first = front(pos.candidates);
     if (first < MAX_CELLS && pos.board[first] == 0) return first;
     for (int c = 0; c < pos.size * pos.size; ++c)
         if (pos.board[c] == 0) return static_cast<Cell>(c);

@@ -132,7 +132,7 @@ void compareSpans(const Recount& r, Differences& diff) {
 
 void compareCandidates(Differences& diff) {
     const int n = pos.size;
-    const CellList& list = pos.candidates[pos.ply];
+    const CellList& list = pos.candidates;
     if (!listIsSound(list)) return diff.add("candidates of slot %d: links, flags and count disagree", pos.ply);
     for (int cell = 0; cell < MAX_CELLS; ++cell) {
         bool near = false;
@@ -243,9 +243,9 @@ bool positionMatchesRecount(std::string* why, RecountScope scope) {
                              line, pos.line_stones[a][d][line], r.line_stones[a][d][line]);
     if (scope == RECOUNT_FULL) {
         for (int cell = 0; cell < MAX_CELLS; ++cell)
-            if (pos.cell_masks[pos.ply][cell] != r.masks[cell])
+            if (pos.cell_masks[cell] != r.masks[cell])
                 diff.add("mask of cell %d in slot %d: engine %016llx, recount %016llx", cell, pos.ply,
-                         static_cast<unsigned long long>(pos.cell_masks[pos.ply][cell]),
+                         static_cast<unsigned long long>(pos.cell_masks[cell]),
                          static_cast<unsigned long long>(r.masks[cell]));
         compareSpans(r, diff);
         compareCandidates(diff);
