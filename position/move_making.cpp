@@ -17,20 +17,35 @@ namespace {
 // first: most recently touched first. Each node the update rewrites is
 // logged as it was, for the unmake.
 void updateCandidates(Position& pos, Cell cell) {
-    CellList& list = pos.candidates;
+    CellNode* nodes = pos.candidates.nodes;
     NodeUndo* log = pos.node_undo + pos.node_undo_count;
-    if (contains(list, cell)) {
-        *log++ = {list.nodes[cell], cell, 0};
-        remove(list, cell);
+    int count = pos.candidates.count;
+    if (nodes[cell].in_list) {
+        const CellNode old = nodes[cell];
+        *log++ = {old, cell, 0};
+        nodes[old.prev].next = old.next;
+        nodes[old.next].prev = old.prev;
+        nodes[cell].in_list = 0;
+        --count;
     }
     const uint16_t* star = geometryFor(pos.size).star2[cell];
     for (int i = 0; i < 16 && star[i] != NONE16; ++i) {
         const Cell n = star[i];
         if (pos.board[n] != 0) continue;
-        *log++ = {list.nodes[n], n, 1};
-        remove(list, n);
-        pushFront(list, n);
+        const CellNode old = nodes[n];
+        *log++ = {old, n, 1};
+        if (old.in_list) {
+            nodes[old.prev].next = old.next;
+            nodes[old.next].prev = old.prev;
+        } else {
+            ++count;
+        }
+        const Cell first = nodes[NO_CELL].next;
+        nodes[n] = {1, first, NO_CELL};
+        nodes[NO_CELL].next = n;
+        nodes[first].prev = n;
     }
+    pos.candidates.count = static_cast<uint16_t>(count);
     pos.node_undo_count = static_cast<uint16_t>(log - pos.node_undo);
 }
 
@@ -39,22 +54,24 @@ void updateCandidates(Position& pos, Cell cell) {
 // neighbours, which are next to each other again once everything logged
 // after it is undone.
 void restoreCandidates(Position& pos, uint16_t mark) {
-    CellList& list = pos.candidates;
+    CellNode* nodes = pos.candidates.nodes;
+    int count = pos.candidates.count;
     for (int i = pos.node_undo_count; i-- > mark;) {
         const NodeUndo& u = pos.node_undo[i];
         if (u.moved) {
-            const Cell second = list.nodes[u.cell].next;
-            list.nodes[NO_CELL].next = second;
-            list.nodes[second].prev = NO_CELL;
-            --list.count;
+            const Cell second = nodes[u.cell].next;
+            nodes[NO_CELL].next = second;
+            nodes[second].prev = NO_CELL;
+            --count;
         }
-        list.nodes[u.cell] = u.node;
+        nodes[u.cell] = u.node;
         if (u.node.in_list) {
-            list.nodes[u.node.prev].next = u.cell;
-            list.nodes[u.node.next].prev = u.cell;
-            ++list.count;
+            nodes[u.node.prev].next = u.cell;
+            nodes[u.node.next].prev = u.cell;
+            ++count;
         }
     }
+    pos.candidates.count = static_cast<uint16_t>(count);
     pos.node_undo_count = mark;
 }
 
