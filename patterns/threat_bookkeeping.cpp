@@ -70,11 +70,12 @@ inline KindLanes loadLanes(const int8_t* lanes) {
     return v;
 }
 
-// The table entry of one stretch (start, length cells, stones line_bits of
-// the whole line), or nullptr when it is too short or has none.
-const LineEntry* stretchEntry(const Position& pos, Colour colour, Cell start, int length, int d, uint32_t line_bits, const LineCoords& g) {
+// The table entry of one stretch (from line position first, length cells,
+// stones line_bits of the whole line), or nullptr when it is too short or has
+// none.
+const LineEntry* stretchEntry(const Position& pos, Colour colour, int first, int length, uint32_t line_bits) {
     if (length < 5) return nullptr;
-    const uint32_t code = (line_bits >> g.line_pos[d][start]) & ((1u << length) - 1);
+    const uint32_t code = (line_bits >> first) & ((1u << length) - 1);
     return entryFor(pos, colour, length, code);
 }
 
@@ -109,17 +110,16 @@ struct TouchedStretches {
 TouchedStretches touchedStretches(const Position& pos, Cell t, Colour a, int d, const LineCoords& g, uint32_t line_a,
                                   uint32_t line_o) {
     const Colour o = opp(a);
-    const LineSpan own = pos.line_span[t][d][a - 1], other = pos.line_span[t][d][o - 1];
-    const int at = g.line_pos[d][t], own_first = g.line_pos[d][own.lo], other_first = g.line_pos[d][other.lo];
-    const int own_length = g.line_pos[d][own.hi] - own_first + 1;
-    const int other_last = g.line_pos[d][other.hi];
-    return {stretchEntry(pos, a, own.lo, own_length, d, line_a, g),
-            stretchEntry(pos, a, own.lo, own_length, d, line_a | 1u << at, g),
-            stretchEntry(pos, o, other.lo, other_last - other_first + 1, d, line_o, g),
-            stretchEntry(pos, o, other.lo, at - other_first, d, line_o, g),
-            stretchEntry(pos, o, static_cast<Cell>(t + g.dir_step[d]), other_last - at, d, line_o, g),
-            own_first,
-            other_first,
+    const int at = g.line_pos[d][t], last = g.line_length[d][t] - 1;
+    const PositionSpan own = spanBetween(line_o, at, last), other = spanBetween(line_a, at, last);
+    const int own_length = own.hi - own.lo + 1;
+    return {stretchEntry(pos, a, own.lo, own_length, line_a),
+            stretchEntry(pos, a, own.lo, own_length, line_a | 1u << at),
+            stretchEntry(pos, o, other.lo, other.hi - other.lo + 1, line_o),
+            stretchEntry(pos, o, other.lo, at - other.lo, line_o),
+            stretchEntry(pos, o, at + 1, other.hi - at, line_o),
+            own.lo,
+            other.lo,
             at + 1};
 }
 
@@ -297,29 +297,6 @@ void countersAfter(Position& pos, Cell cell, Colour colour, int8_t (&counters)[2
 void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta) {
     for (int i = 0; i < 2 * PATTERN_KIND_COUNT; ++i)
         dst[i] = static_cast<int8_t>(static_cast<uint8_t>(src[i]) + static_cast<uint8_t>(delta[i]));
-}
-
-void splitSpans(Position& pos, Cell t, Colour a) {
-    if (!boardSupported(pos)) return;
-    const Colour o = opp(a);
-    const LineCoords& g = lineCoordsFor(pos.size);
-    for (int d = 0; d < 4; ++d) {
-        const int s = g.dir_step[d];
-        const LineSpan span = pos.line_span[t][d][o - 1];
-        for (int e = span.lo; e <= t - s; e += s) pos.line_span[e][d][o - 1].hi = static_cast<uint16_t>(t - s);
-        for (int e = t + s; e <= span.hi; e += s) pos.line_span[e][d][o - 1].lo = static_cast<uint16_t>(t + s);
-    }
-}
-
-void restoreSpans(Position& pos, Cell t, Colour a) {
-    if (!boardSupported(pos)) return;
-    const Colour o = opp(a);
-    const LineCoords& g = lineCoordsFor(pos.size);
-    for (int d = 0; d < 4; ++d) {
-        const int s = g.dir_step[d];
-        const LineSpan span = pos.line_span[t][d][o - 1];
-        for (int e = span.lo; e <= span.hi; e += s) pos.line_span[e][d][o - 1] = span;
-    }
 }
 
 void restoreMasks(Position& pos, uint16_t mark) {

@@ -1,6 +1,7 @@
 // Incremental threat bookkeeping: every move updates, with a handful of line
-// table lookups, the per-ply threat counters, the last-move delta, the
-// key-cell masks and the line stretches of both colours.
+// table lookups, the per-ply threat counters, the last-move delta and the
+// key-cell masks of both colours. The stretches are read from the line stones
+// when needed.
 //
 // A move at a cell changes only the eight stretches through it (the mover's
 // four and the opponent's four): their old classification is removed and the
@@ -14,6 +15,9 @@
 // restoreMasks writes them back.
 #pragma once
 
+#include <bit>
+
+#include "patterns/geometry.h"
 #include "position/position.h"
 
 constexpr int LINE_ADD = 0;
@@ -31,6 +35,29 @@ inline bool isKeyCell(const Position& pos, Cell cell, Colour colour, int key_kin
     return (pos.cell_masks[cell] & keyBits(colour, key_kind)) != 0;
 }
 
+// The stretch through line position at, on a line whose last position is
+// last, that holds none of the stones `blockers`: its first and last line
+// positions.
+struct PositionSpan {
+    int lo, hi;
+};
+
+inline PositionSpan spanBetween(uint32_t blockers, int at, int last) {
+    const uint32_t below = blockers & ((1u << at) - 1), above = blockers >> at >> 1;
+    return {below ? 32 - std::countl_zero(below) : 0, above ? at + std::countr_zero(above) : last};
+}
+
+// The stretch of colour through cell along direction d that holds no stone of
+// the other colour, as its lowest and highest cell; read from the line stones
+// (meaningless on a cell that holds a stone of the other colour).
+inline LineSpan lineSpan(const Position& pos, Cell cell, int d, Colour colour) {
+    const LineCoords& g = lineCoordsFor(pos.size);
+    const int first = g.line_first[d][cell], step = g.dir_step[d];
+    const PositionSpan span = spanBetween(pos.line_stones[opp(colour) - 1][d][first], g.line_pos[d][cell],
+                                          g.line_length[d][cell] - 1);
+    return {static_cast<uint16_t>(first + span.lo * step), static_cast<uint16_t>(first + span.hi * step)};
+}
+
 void updateThreatsFull(Position& pos, Cell cell, Colour colour);
 void updateThreatsLight(Position& pos, Cell cell, Colour colour);
 // The light update without the stone: the counters and the delta of the
@@ -42,10 +69,8 @@ void countersAfter(Position& pos, Cell cell, Colour colour, int8_t (&counters)[2
 void updateLineFull(Position& pos, Cell start, int length, int step, Colour colour, int mode);
 void updateLineLight(Position& pos, Cell start, int length, int step, Colour colour, int mode);
 void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta);
-void splitSpans(Position& pos, Cell cell, Colour colour);
 // Writes back the masks logged since the log held `mark` records.
 void restoreMasks(Position& pos, uint16_t mark);
-void restoreSpans(Position& pos, Cell cell, Colour colour);
 
 // Empties a cell that holds a stone of colour (the unmakes' counterpart of
 // the board write in the updates).

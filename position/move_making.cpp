@@ -85,7 +85,6 @@ void makeMove(Position& pos, Cell cell, Colour colour) {
     pushBack(pos.played, cell);
     pos.undo_marks[pos.ply] = {pos.mask_undo_count, pos.node_undo_count};
     updateThreatsFull(pos, cell, colour);
-    splitSpans(pos, cell, colour);
     updateCandidates(pos, cell);
     const int8_t* delta = pos.last_move_delta[colour - 1];
     if (delta[FOUR] > 0 || delta[OPEN_THREE_WIDE] + delta[OPEN_THREE_NARROW] > 0)
@@ -107,7 +106,6 @@ void unmakeMove(Position& pos) {
     pos.side_to_move = k;
     pos.hash ^= ZobristKeys[k][s];
     std::memset(pos.last_move_delta, 0, sizeof pos.last_move_delta);
-    restoreSpans(pos, s, k);
     remove(pos.played, s);
     remove(pos.threat_stones[k - 1], s);
 }

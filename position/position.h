@@ -1,5 +1,5 @@
 // The Position record: board, stone count (also the ply index), hash key,
-// stone lists, line stretches and the per-ply slots of the threat bookkeeping.
+// stone lists, line stones and the per-ply slots of the threat bookkeeping.
 //
 // Every function that reads or changes a position receives it as its first
 // parameter: the protocol owns the game's position, and a search worker owns a
@@ -97,9 +97,6 @@ struct Position {
     uint64_t make_count;
     uint16_t board[MAX_CELLS];
     int8_t last_move_delta[2][PATTERN_KIND_COUNT];
-    // [cell][direction][colour - 1]: the stretch of that colour through the
-    // cell that holds no stone of the other colour.
-    LineSpan line_span[MAX_CELLS][4][2];
     CellList played;
     CellList threat_stones[2];
     RootResult root_results[MAX_CELLS];

@@ -79,12 +79,4 @@ void resetGame(Position& pos, uint16_t rule, uint16_t size) {
     std::memset(pos.cell_masks, 0, sizeof pos.cell_masks);
     pos.mask_undo_count = 0;
     pos.node_undo_count = 0;
-    if (size != 15 && size != 20) return;
-    const LineCoords& g = lineCoordsFor(size);
-    for (int cell = 0; cell < size * size; ++cell)
-        for (int d = 0; d < 4; ++d) {
-            const LineSpan whole = {g.line_first[d][cell], lineLast(g, d, cell)};
-            pos.line_span[cell][d][0] = whole;
-            pos.line_span[cell][d][1] = whole;
-        }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "patterns/geometry.h"
+#include "patterns/threat_bookkeeping.h"
 #include "position/cell_list.h"
 #include "position/move_making.h"
 #include "position/position.h"
@@ -201,7 +202,7 @@ void expectEmptyBoard(uint16_t rule, uint16_t size) {
         for (int d = 0; d < 4; ++d) {
             const BoardLine line = walkBoardLine(size, c, d);
             for (int k = 0; k < 2; ++k) {
-                const LineSpan& span = pos.line_span[c][d][k];
+                const LineSpan span = lineSpan(pos, static_cast<Cell>(c), d, static_cast<Colour>(k + 1));
                 ASSERT_EQ(span.lo, line.first) << "cell " << c << " d " << d << " colour " << k + 1;
                 ASSERT_EQ(span.hi, line.last) << "cell " << c << " d " << d << " colour " << k + 1;
             }

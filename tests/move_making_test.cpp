@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "patterns/geometry.h"
+#include "patterns/threat_bookkeeping.h"
 #include "patterns/line_patterns.h"
 #include "position/move_making.h"
 #include "protocol/match_settings.h"
@@ -105,8 +106,9 @@ TEST(MoveMaking, SpansAfterResetAreWholeLines) {
         emptyBoard(c.size);
         for (int d = 0; d < 4; ++d)
             for (int a = 0; a < 2; ++a) {
-                EXPECT_EQ(pos.line_span[c.cell][d][a].lo, c.spans[d].lo) << "cell " << c.cell << " dir " << d;
-                EXPECT_EQ(pos.line_span[c.cell][d][a].hi, c.spans[d].hi) << "cell " << c.cell << " dir " << d;
+                const LineSpan span = lineSpan(pos, c.cell, d, static_cast<Colour>(a + 1));
+                EXPECT_EQ(span.lo, c.spans[d].lo) << "cell " << c.cell << " dir " << d;
+                EXPECT_EQ(span.hi, c.spans[d].hi) << "cell " << c.cell << " dir " << d;
             }
     }
 }
@@ -254,8 +256,6 @@ TEST(MoveMaking, UnmakesOnTheEmptyBoardChangeNothing) {
 // unwinding the whole board gives back the empty one.
 TEST(MoveMaking, FullTwentyBoardStaysInBounds) {
     emptyBoard(20);
-    static LineSpan empty_spans[MAX_CELLS][4][2];
-    std::memcpy(empty_spans, pos.line_span, sizeof empty_spans);
     static uint64_t masks_399[MAX_CELLS];
     int8_t counters_399[2][PATTERN_KIND_COUNT];
     std::vector<Cell> candidates_399;
@@ -285,7 +285,6 @@ TEST(MoveMaking, FullTwentyBoardStaysInBounds) {
     EXPECT_EQ(pos.played.count, 0);
     EXPECT_EQ(pos.mask_undo_count, 0);
     EXPECT_EQ(pos.node_undo_count, 0);
-    EXPECT_EQ(std::memcmp(empty_spans, pos.line_span, sizeof empty_spans), 0);
     expectMatchesRecount("unwound board");
 }
 

@@ -70,7 +70,7 @@ int below(uint64_t& state, int n) { return static_cast<int>(nextRandom(state) % 
 struct PlyRecord {
     uint64_t hash;
     uint16_t board[MAX_CELLS];
-    LineSpan spans[MAX_CELLS][4][2];
+    uint32_t line_stones[2][4][MAX_CELLS];  // the stretches follow from them
     int8_t counters[2][PATTERN_KIND_COUNT];
     uint64_t masks[MAX_CELLS];
     std::vector<Cell> candidates, played, threats[2];
@@ -79,7 +79,7 @@ struct PlyRecord {
 void record(PlyRecord& r) {
     r.hash = pos.hash;
     std::memcpy(r.board, pos.board, sizeof r.board);
-    std::memcpy(r.spans, pos.line_span, sizeof r.spans);
+    std::memcpy(r.line_stones, pos.line_stones, sizeof r.line_stones);
     std::memcpy(r.counters, pos.threat_counters[pos.ply], sizeof r.counters);
     std::memcpy(r.masks, pos.cell_masks, sizeof r.masks);
     r.candidates = cellsOf(pos.candidates);
@@ -88,13 +88,13 @@ void record(PlyRecord& r) {
     r.threats[1] = cellsOf(pos.threat_stones[1]);
 }
 
-// After an unmake: the position is the recorded one, stretches and slot data
-// included; only the side to move differs, being the removed stone's colour.
+// After an unmake: the position is the recorded one, line stones, masks and
+// candidates included; only the side to move differs, being the removed stone's colour.
 bool expectRestored(const PlyRecord& r, Colour removed, const char* context) {
     const char* wrong = nullptr;
     if (pos.hash != r.hash) wrong = "hash";
     else if (std::memcmp(pos.board, r.board, sizeof r.board) != 0) wrong = "board";
-    else if (std::memcmp(pos.line_span, r.spans, sizeof r.spans) != 0) wrong = "line_span";
+    else if (std::memcmp(pos.line_stones, r.line_stones, sizeof r.line_stones) != 0) wrong = "line_stones";
     else if (std::memcmp(pos.threat_counters[pos.ply], r.counters, sizeof r.counters) != 0) wrong = "threat_counters";
     else if (std::memcmp(pos.cell_masks, r.masks, sizeof r.masks) != 0) wrong = "cell_masks";
     else if (cellsOf(pos.candidates) != r.candidates) wrong = "candidates";
@@ -483,22 +483,19 @@ TEST(ThreatBookkeeping, CounterSumsWrapModulo256) {
     for (int i = 0; i < 26; ++i) EXPECT_EQ(dst[i], cases[i % std::size(cases)].sum) << "byte " << i;
 }
 
-// A board of another size only receives the stone: no stretch is read or cut
-// and the counters are carried forward unchanged.
+// A board of another size only receives the stone: no stretch is read, no
+// mask written or logged, and the counters are carried forward unchanged.
 TEST(ThreatBookkeeping, UnsupportedSizeOnlyWritesTheBoard) {
     emptyBoard(0, 15);
     resetGame(pos, 0, 10);
     for (int i = 0; i < 2 * PATTERN_KIND_COUNT; ++i) (&pos.threat_counters[0][0][0])[i] = static_cast<int8_t>(i);
-    static LineSpan spans[MAX_CELLS][4][2];
-    std::memcpy(spans, pos.line_span, sizeof spans);
     pos.ply = 1;
     updateThreatsFull(pos, 5, 1);
-    splitSpans(pos, 5, 1);
     EXPECT_EQ(pos.board[5], 1);
     EXPECT_EQ(std::memcmp(pos.threat_counters[1], pos.threat_counters[0], sizeof pos.threat_counters[0]), 0);
     EXPECT_TRUE(deltaIsZero());
-    EXPECT_EQ(std::memcmp(spans, pos.line_span, sizeof spans), 0);
     EXPECT_EQ(cellsWithBits(~uint64_t{0}), 0);
+    EXPECT_EQ(pos.mask_undo_count, 0);
 }
 
 }  // namespace

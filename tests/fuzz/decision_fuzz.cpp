@@ -9,7 +9,7 @@
 // move is the next colour. Then the decision runs and must:
 //   - answer an empty cell of the board;
 //   - leave the position as it found it (board, stones in order, hash,
-//     stretches, line stones, masks, candidates, and the counters of every
+//     line stones, masks, candidates, and the counters of every
 //     slot up to the current one: the slots above and the root lists are the
 //     searches' working space);
 //   - not answer a foul for the first player under Renju (by the exact foul
@@ -153,7 +153,6 @@ const char* firstDifference(const Position& a, const Position& b) {
     if (a.rule != b.rule || a.size != b.size || a.first_colour != b.first_colour || a.ply != b.ply) return "header";
     if (a.hash != b.hash) return "hash";
     if (!sameBytes(a.board, b.board)) return "board";
-    if (!sameBytes(a.line_span, b.line_span)) return "line spans";
     if (!sameBytes(a.line_stones, b.line_stones)) return "line stones";
     if (!sameList(a.played, b.played)) return "played";
     if (!sameList(a.threat_stones[0], b.threat_stones[0]) || !sameList(a.threat_stones[1], b.threat_stones[1]))

@@ -124,7 +124,6 @@ std::string differenceFrom(const Snapshot& snapshot) {
     if (!sameList(pos.played, s.played)) return "played";
     for (int k = 0; k < 2; ++k)
         if (!sameList(pos.threat_stones[k], s.threat_stones[k])) return "threat_stones";
-    if (std::memcmp(pos.line_span, s.line_span, sizeof pos.line_span) != 0) return "line_span";
     if (std::memcmp(pos.line_stones, s.line_stones, sizeof pos.line_stones) != 0) return "line_stones";
     if (std::memcmp(pos.cell_masks, s.cell_masks, sizeof pos.cell_masks) != 0) return "cell_masks";
     if (!sameList(pos.candidates, s.candidates)) return "candidates";
