@@ -32,16 +32,18 @@ struct alignas(32) GainLanes {
 };
 
 // The same stone's key cells as line positions (bit p = position p along the
-// line from its lowest cell): those of the two stretches through the cell,
-// which the stone ends, and per key kind those of the stretches it leaves
-// (the mover's with the stone, the two pieces of the other's). Worked out
-// only when a full make needs them; key: the memo key they are valid for.
-// touched: all of them, the cells whose masks the stone changes.
-struct GainKeyCells {
-    uint64_t key;
+// line from its lowest cell). The key cells of the two stretches through the
+// cell, which the stone ends, lose their marks; the stretches it leaves (the
+// mover's with the stone, the two pieces of the other's) mark theirs,
+// new_keys[p] holding their key kinds at position p, the mover's in the low
+// nibble and the other colour's in the high one. touched: every position
+// whose mask the stone changes. Only full makes read them, so they are kept
+// apart from the lanes that every make reads.
+struct alignas(32) GainKeyCells {
     uint32_t own_ended, other_ended, touched;
-    uint32_t own_keys[4], other_keys[4];
+    uint8_t new_keys[20];
 };
+static_assert(sizeof(GainKeyCells) == 32);
 
 constexpr int GAIN_WAYS = 4;
 
@@ -124,11 +126,14 @@ struct Position {
     // taken back. gain_keys names the line contents, rule, first colour and
     // board size a way was worked out for (0: never), so a stale way is never
     // read, only worked out again; gain_ways_filled counts the ways filled, so
-    // that the next one to fill is the one filled longest ago.
+    // that the next one to fill is the one filled longest ago. A way's key
+    // cells are worked out when a full make first needs them: bit w of
+    // gain_key_cells_ready says those of way w are.
     alignas(64) uint64_t gain_keys[2][MAX_CELLS][4][GAIN_WAYS] = {};
     uint8_t gain_ways_filled[2][MAX_CELLS][4];
+    uint8_t gain_key_cells_ready[2][MAX_CELLS][4];
     GainLanes gain_lanes[2][MAX_CELLS][4][GAIN_WAYS];
-    GainKeyCells gain_key_cells[2][MAX_CELLS][4][GAIN_WAYS] = {};
+    GainKeyCells gain_key_cells[2][MAX_CELLS][4][GAIN_WAYS];
 };
 
 // Recomputes the hash from the board (debug checks and tests).
