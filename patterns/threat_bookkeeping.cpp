@@ -214,10 +214,20 @@ void recordDelta(Position& pos, Colour a, const KindLanes& own_sum, const KindLa
                       &pos.last_move_delta[0][0]);
 }
 
-// The key-cell bits of kinds 0..3 at nibble n of a mask, one direction.
+// The key-cell bits of kinds 0..3 in a nibble n of kinds, one direction.
 constexpr uint64_t spreadKinds(unsigned n) {
     return (n & 1) | (n & 2) << 3 | (n & 4) << 6 | uint64_t{n & 8} << 9;
 }
+
+constexpr auto makeKindSpreads() {
+    struct Spreads {
+        uint64_t bits[16];
+    } table{};
+    for (unsigned n = 0; n < 16; ++n) table.bits[n] = spreadKinds(n);
+    return table;
+}
+
+constexpr auto kind_spreads = makeKindSpreads();
 
 // The full update: the counters and the key cells from the memo. Only a
 // stretch sets bits of its colour and direction, and only on its key cells,
@@ -242,10 +252,11 @@ void updateThreatsWithMasks(Position& pos, Cell t, Colour a) {
                 const Cell c = static_cast<Cell>(first + p * step);
                 const uint64_t old = masks[c];
                 *log++ = {old, c};
-                const uint64_t cleared = (((way.own_ended >> p) & 1) ? own_bits : 0) |
-                                         (((way.other_ended >> p) & 1) ? other_bits : 0);
-                masks[c] = (old & ~cleared) | spreadKinds(way.new_keys[p] & 15u) << own_shift |
-                           spreadKinds(way.new_keys[p] >> 4) << other_shift;
+                const uint64_t cleared = (own_bits & (0 - uint64_t{(way.own_ended >> p) & 1})) |
+                                         (other_bits & (0 - uint64_t{(way.other_ended >> p) & 1}));
+                const unsigned kinds = way.new_keys[p];
+                masks[c] = (old & ~cleared) | kind_spreads.bits[kinds & 15] << own_shift |
+                           kind_spreads.bits[kinds >> 4] << other_shift;
             }
         }
         pos.mask_undo_count = static_cast<uint16_t>(log - pos.mask_undo);
