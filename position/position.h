@@ -61,6 +61,7 @@ struct NodeUndo {
     uint8_t moved;
 };
 
+// Where the two logs ended before a full make.
 struct UndoMark {
     uint16_t masks, nodes;
 };
@@ -70,6 +71,7 @@ struct UndoMark {
 // around it; the board holds at most MAX_CELLS stones.
 constexpr int MASK_UNDO_CAPACITY = MAX_CELLS * 4 * 20;
 constexpr int NODE_UNDO_CAPACITY = MAX_CELLS * 17;
+static_assert(MASK_UNDO_CAPACITY <= UINT16_MAX && NODE_UNDO_CAPACITY <= UINT16_MAX, "the logs count in 16 bits");
 
 struct RootResult {
     Cell cell;
