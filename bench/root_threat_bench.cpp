@@ -3,7 +3,11 @@
 // openings grown by a few stones). Prints the wall time of the whole stage
 // summed over the positions, the median of several runs for each thread
 // count, and its ratio to one thread; checks that every thread count finds
-// the same losing moves.
+// the same losing moves. Each root move's test is one search that no thread
+// count splits, so the bench also times them one by one and prints the floor
+// they leave: the stage's time if the moves were handed out in order to the
+// threads with no cost at all for the sharing, and the largest share of a
+// position's stage that one move takes.
 //
 //   root_threat_bench [--runs N] [--openings DIR]
 #include <algorithm>
@@ -100,16 +104,22 @@ std::vector<Game> buildSuite(const std::string& dir) {
     return suite;
 }
 
+// Sets up g for the engine to move, as the decision does before the stage:
+// its root moves.
+CellList rootMoves(const Game& g) {
+    setUp(g);
+    params.engine_colour = pos.side_to_move;
+    orderRootMoves(pos);
+    armThreatDeadline(pos, NO_DEADLINE);
+    return pos.move_list[pos.ply];
+}
+
 // Seconds for the stage over the suite; the losing moves found, in order.
 double runStage(const std::vector<Game>& suite, uint32_t threads, std::string& found) {
     double seconds = 0.0;
     found.clear();
     for (const Game& g : suite) {
-        setUp(g);
-        params.engine_colour = pos.side_to_move;
-        orderRootMoves(pos);
-        const CellList roots = pos.move_list[pos.ply];
-        armThreatDeadline(pos, NO_DEADLINE);
+        const CellList roots = rootMoves(g);
         bool loses[MAX_CELLS];
         const auto start = std::chrono::steady_clock::now();
         findOpponentVcts(pos, roots, pos.side_to_move, threads, loses);
@@ -118,6 +128,40 @@ double runStage(const std::vector<Game>& suite, uint32_t threads, std::string& f
         found += ' ';
     }
     return seconds;
+}
+
+// Times each root move's test alone, with one thread, and adds up for each
+// thread count the time the in-order hand-out would take if sharing cost
+// nothing: every move goes to the thread that is free first.
+struct Floor {
+    double seconds[9] = {};
+    double largest_share = 0.0;  // of one move in its position's stage
+};
+
+Floor measureFloor(const std::vector<Game>& suite) {
+    Floor f;
+    for (const Game& g : suite) {
+        const CellList roots = rootMoves(g);
+        std::vector<double> times;
+        FOR_EACH_CELL(m, roots) {
+            CellList one;
+            clear(one);
+            pushBack(one, m);
+            bool loses = false;
+            const auto start = std::chrono::steady_clock::now();
+            findOpponentVcts(pos, one, pos.side_to_move, 1, &loses);
+            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        double total = 0.0, longest = 0.0;
+        for (double t : times) total += t, longest = std::max(longest, t);
+        if (total > 0.0) f.largest_share = std::max(f.largest_share, longest / total);
+        for (int threads : {1, 2, 4, 8}) {
+            std::vector<double> free_at(static_cast<size_t>(threads), 0.0);
+            for (double t : times) *std::min_element(free_at.begin(), free_at.end()) += t;
+            f.seconds[threads] += *std::max_element(free_at.begin(), free_at.end());
+        }
+    }
+    return f;
 }
 
 }  // namespace
@@ -160,5 +204,9 @@ int main(int argc, char** argv) {
                     median * 1000.0, median / one_thread, found == reference ? "" : "  (DIFFERENT RESULTS)");
         if (found != reference) return 1;
     }
+    const Floor f = measureFloor(suite);
+    std::printf("floor of the in-order hand-out, root moves timed alone (%.2f ms in all):", f.seconds[1] * 1000.0);
+    for (int threads : {2, 4, 8}) std::printf(" %d threads %.2f", threads, f.seconds[threads] / f.seconds[1]);
+    std::printf("\nlargest share of one root move in a position's stage: %.2f\n", f.largest_share);
     return 0;
 }

@@ -16,11 +16,13 @@
 // Threads the root tests may use, counting the caller's, at most.
 constexpr uint32_t MAX_SEARCH_THREADS = 16;
 
-// Allocates the positions of the helper threads for threads threads in all
-// (1: none), between decisions; never during a search. Returns the count it
-// provides for, threads capped at MAX_SEARCH_THREADS.
+// Starts the helper threads for threads threads in all (1: none) and
+// allocates their positions, between decisions; never during a search. The
+// helpers sleep between stages; they are joined when the count changes and at
+// exit. Returns the count it provides for, threads capped at
+// MAX_SEARCH_THREADS.
 uint32_t prepareSearchThreads(uint32_t threads);
-// Bytes the helper positions take.
+// Bytes the helpers take: their positions and their threads' stacks.
 size_t searchThreadBytes();
 
 // loses[i] := the opponent of engine wins by VCT (depth vct_depth - 2) after
