@@ -32,6 +32,7 @@ struct Helper {
     LongThread thread;
     std::unique_ptr<Position> position;
     int index;
+    uint64_t first_stage;  // the first stage number it may work on
 };
 
 // The helper threads, started when the thread count is set and kept asleep
@@ -93,6 +94,7 @@ void Pool::startThreads(int count) {
         if (h < count && running == h) {
             if (!helper.position) helper.position = std::make_unique<Position>();
             helper.index = h;
+            helper.first_stage = stage_number + 1;
             auto work = [](void* context) { pool.serve(*static_cast<Helper*>(context)); };
             if (startLongThread(helper.thread, work, &helper)) {
                 ++running;
@@ -105,7 +107,7 @@ void Pool::startThreads(int count) {
 
 void Pool::serve(Helper& helper) {
     Position& mine = *helper.position;
-    uint64_t seen = 0;
+    uint64_t seen = helper.first_stage - 1;
     for (;;) {
         Stage* s;
         {
