@@ -36,10 +36,12 @@ struct Helper {
 };
 
 // The helper threads, started when the thread count is set and kept asleep
-// between stages. What the threads share is the stage and the fields under
-// the mutex; each helper searches only its own position, which the caller
-// fills in before the wake and reads again only after the helper has
-// reported under the mutex.
+// between stages. What the threads share: the stage, the fields below under
+// the mutex, and what the searches only read (the line tables, the
+// parameters) or poll (the stop request). Each helper searches only its own
+// position, which the caller fills in before the wake and does not touch
+// again until the helper has reported under the mutex; the caller searches
+// the game's position.
 struct Pool {
     Helper helpers[MAX_HELPERS];
     int running = 0;  // helpers 0 .. running - 1 have a thread
