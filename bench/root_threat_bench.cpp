@@ -1,9 +1,11 @@
-// Root threat bench: the decision's opponent-VCT test after each root move,
-// with 1, 2, 4 and 8 threads, over positions of every rule and size (the
-// openings grown by a few stones). Prints the wall time of the whole stage
-// summed over the positions, the median of several runs for each thread
-// count, and its ratio to one thread; checks that every thread count finds
-// the same losing moves. Each root move's test is one search that no thread
+// Root threat bench: the decision's threat stages that run on threads, the
+// engine's own VCT and the opponent-VCT test after each root move, with 1, 2,
+// 4 and 8 threads, over positions of every rule and size (the openings grown
+// by a few stones). Prints the wall time of each stage summed over the
+// positions, the median of several runs for each thread count (the counts
+// taking turns within a run), and its ratio to one thread; checks that every
+// thread count finds the same losing moves, and the same VCT score, move and
+// node count. Each root move's test is one search that no thread
 // count splits, so the bench also times them one by one and prints the floor
 // they leave: the stage's time if the moves were handed out in order to the
 // threads with no cost at all for the sharing, and the largest share of a
@@ -114,8 +116,13 @@ CellList rootMoves(const Game& g) {
     return pos.move_list[pos.ply];
 }
 
-// Seconds for the stage over the suite; the losing moves found, in order.
-double runStage(const std::vector<Game>& suite, uint32_t threads, std::string& found) {
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds for the opponent-VCT stage over the suite; the losing moves found,
+// in order.
+double opponentStage(const std::vector<Game>& suite, uint32_t threads, std::string& found) {
     double seconds = 0.0;
     found.clear();
     for (const Game& g : suite) {
@@ -123,9 +130,24 @@ double runStage(const std::vector<Game>& suite, uint32_t threads, std::string& f
         bool loses[MAX_CELLS];
         const auto start = std::chrono::steady_clock::now();
         findOpponentVcts(pos, roots, pos.side_to_move, threads, loses);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += secondsSince(start);
         for (int i = 0; i < roots.count; ++i) found += loses[i] ? '1' : '0';
         found += ' ';
+    }
+    return seconds;
+}
+
+// Seconds for the own VCT over the suite; its score, move and nodes.
+double ownVctStage(const std::vector<Game>& suite, uint32_t threads, std::string& found) {
+    double seconds = 0.0;
+    found.clear();
+    for (const Game& g : suite) {
+        Cell move = front(rootMoves(g));
+        pos.nodes = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const Score v = findOwnVct(pos, pos.side_to_move, threads, move);
+        seconds += secondsSince(start);
+        found += std::to_string(v) + ' ' + std::to_string(move) + ' ' + std::to_string(pos.nodes) + ' ';
     }
     return seconds;
 }
@@ -150,7 +172,7 @@ Floor measureFloor(const std::vector<Game>& suite) {
             bool loses = false;
             const auto start = std::chrono::steady_clock::now();
             findOpponentVcts(pos, one, pos.side_to_move, 1, &loses);
-            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            times.push_back(secondsSince(start));
         }
         double total = 0.0, longest = 0.0;
         for (double t : times) total += t, longest = std::max(longest, t);
@@ -189,23 +211,36 @@ int main(int argc, char** argv) {
         return 1;
     }
     prepareSearchThreads(8);
-    std::string reference;
-    double one_thread = 0.0;
-    std::printf("opponent-VCT stage over %zu positions, median of %d runs\n", suite.size(), runs);
-    for (uint32_t threads : {1u, 2u, 4u, 8u}) {
-        std::vector<double> times;
-        std::string found;
-        for (int r = 0; r < runs; ++r) times.push_back(runStage(suite, threads, found));
-        if (threads == 1) reference = found;
-        std::sort(times.begin(), times.end());
-        const double median = times[times.size() / 2];
-        if (threads == 1) one_thread = median;
-        std::printf("%u thread%s: %8.2f ms, %.2f of one thread%s\n", threads, threads == 1 ? " " : "s",
-                    median * 1000.0, median / one_thread, found == reference ? "" : "  (DIFFERENT RESULTS)");
-        if (found != reference) return 1;
+    const uint32_t counts[] = {1, 2, 4, 8};
+    struct Stage {
+        const char* name;
+        double (*run)(const std::vector<Game>&, uint32_t, std::string&);
+        std::vector<double> times[4];
+        std::string reference;
+    } stages[] = {{"own VCT", ownVctStage, {}, {}}, {"opponent-VCT stage", opponentStage, {}, {}}};
+    for (int r = 0; r < runs; ++r)
+        for (Stage& st : stages)
+            for (int k = 0; k < 4; ++k) {
+                std::string found;
+                st.times[k].push_back(st.run(suite, counts[k], found));
+                if (k == 0 && r == 0) st.reference = found;
+                if (found == st.reference) continue;
+                std::printf("%s: %u threads give DIFFERENT RESULTS\n", st.name, counts[k]);
+                return 1;
+            }
+    for (Stage& st : stages) {
+        std::printf("%s over %zu positions, median of %d runs\n", st.name, suite.size(), runs);
+        double one_thread = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            std::sort(st.times[k].begin(), st.times[k].end());
+            const double median = st.times[k][st.times[k].size() / 2];
+            if (k == 0) one_thread = median;
+            std::printf("%u thread%s: %8.2f ms, %.2f of one thread\n", counts[k], k == 0 ? " " : "s", median * 1000.0,
+                        median / one_thread);
+        }
     }
     const Floor f = measureFloor(suite);
-    std::printf("floor of the in-order hand-out, root moves timed alone (%.2f ms in all):", f.seconds[1] * 1000.0);
+    std::printf("opponent-VCT stage: floor of the in-order hand-out, root moves timed alone (%.2f ms in all):", f.seconds[1] * 1000.0);
     for (int threads : {2, 4, 8}) std::printf(" %d threads %.2f", threads, f.seconds[threads] / f.seconds[1]);
     std::printf("\nlargest share of one root move in a position's stage: %.2f\n", f.largest_share);
     return 0;

@@ -12,7 +12,9 @@ uint64_t recomputeHash(const Position& pos) {
 
 void copySearchRoot(Position& dst, const Position& src) {
     if (dst.size != src.size) {
+        const std::atomic<bool>* abandon = dst.abandon;
         dst = src;
+        dst.abandon = abandon;
         return;
     }
     const int cells = src.size * src.size;

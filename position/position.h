@@ -10,6 +10,8 @@
 // data: the slot below the abandoned one still describes its position.
 #pragma once
 
+#include <atomic>
+
 #include "position/cell_list.h"
 #include "position/position.h"
 #include "position/zobrist.h"
@@ -65,6 +67,9 @@ struct Position {
     int64_t threat_deadline_ms = INT64_MAX;
     uint64_t nodes;
     uint64_t node_limit = UINT64_MAX;
+    // Raised by another thread when the search on this position is no longer
+    // needed, read with the clock; nullptr: nothing can abandon it.
+    const std::atomic<bool>* abandon = nullptr;
     // Makes of either kind since the counter was last reset: the node count
     // of the threat searches, kept for the benchmarks' signatures.
     uint64_t make_count;
@@ -100,10 +105,11 @@ struct Position {
 };
 
 // dst := src as far as a search from src's ply reads it: every field above
-// but the root results and the memo of gains, and of the per-ply slots only
-// those of the current ply, board cells only. The slots below the ply are not
-// copied, so dst serves searches from that ply but no unmake beyond it; the
-// memo is a cache that is exact whatever it holds. Off the board dst must be
+// but abandon (dst's own), the root results and the memo of gains, and of
+// the per-ply slots only those of the current ply, board cells only. The
+// slots below the ply are not copied, so dst serves searches from that ply
+// but no unmake beyond it; the memo is a cache that is exact whatever it
+// holds. Off the board dst must be
 // as the new-game reset leaves every slot (and a position value-initialised
 // is): the first copy onto a position of another board size copies it whole.
 // A field added above must be added here.

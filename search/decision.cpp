@@ -137,18 +137,20 @@ Cell decide(Position& pos) {
         std::fprintf(message_out, "MESSAGE %s VCF!\n", colourName(engine));
         return threat_move;
     }
+    // The VCT's root moves and the opponent-VCT tests below are shared out
+    // among the threads, but a node limit must count the nodes in one order
+    // to be repeatable: then one thread does them all.
+    const uint32_t threads = limits.max_nodes > 0 ? 1 : limits.threads;
     threat_move = front(list);
-    v = searchVct(pos, params.vct_depth, engine, engine, threat_move, -SCORE_INF, SCORE_INF, true);
+    v = findOwnVct(pos, engine, threads, threat_move);
     if (threatWin(pos, v)) {
         std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(engine));
         return threat_move;
     }
 
     // 7. Drop the moves after which the opponent wins by VCT, unless all do.
-    // The tests are shared out among the threads, but a node limit must count
-    // the nodes in one order to be repeatable: then one thread does them all.
     bool loses[MAX_CELLS];
-    findOpponentVcts(pos, list, engine, limits.max_nodes > 0 ? 1 : limits.threads, loses);
+    findOpponentVcts(pos, list, engine, threads, loses);
     CellList kept = list;
     int index = 0;
     FOR_EACH_CELL(m, list) {

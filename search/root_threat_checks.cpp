@@ -1,4 +1,5 @@
-// The opponent-VCT test at the root, sequential or shared out among threads.
+// The threat searches at the root, sequential or shared out among threads:
+// the engine's own VCT and the opponent-VCT test after each root move.
 #include "search/root_threat_checks.h"
 
 #include <atomic>
@@ -6,24 +7,46 @@
 #include <memory>
 #include <mutex>
 
+#include "patterns/line_patterns.h"
 #include "position/move_making.h"
 #include "position/thread_burst.h"
 #include "search/search_settings.h"
+#include "threats/outcome.h"
+#include "threats/search_clock.h"
+#include "threats/threat_moves.h"
 #include "threats/vct.h"
 
 namespace {
 
-// One stage of root tests. The cells, the engine's colour and the helper
-// count are written by the caller before it wakes the helpers and only read
-// while they work; next hands out the indices; each index's result is written
-// by the one thread that took it.
+// What one root move of the engine's own VCT gave, searched with the
+// alpha the sequential loop is guessed to have at it.
+struct VctTrial {
+    Score alpha;
+    Score score;
+    uint64_t nodes;
+    bool timed_out;
+};
+
+// One stage of root searches: run(position, stage, participant) on the
+// caller (participant 0) and on every helper h (participant h + 1). All but
+// the atomics are written by the caller before it wakes the helpers and only
+// read while they work; next hands out the indices, and each index's result
+// is written by the one thread that took it.
 struct Stage {
+    void (*run)(Position& pos, struct Stage& s, int participant);
     const Cell* cells;
     int count;
     Colour engine;
     int helpers;
-    bool* loses;
     std::atomic<int> next;
+    bool* loses;  // the opponent-VCT tests
+    // The own VCT: the trials, the lowest index found to win, and for each
+    // participant the index it searches and the flag its position's
+    // abandon points to.
+    VctTrial* trials;
+    std::atomic<int> first_win;
+    std::atomic<int> current[MAX_SEARCH_THREADS];
+    std::atomic<bool> abandon[MAX_SEARCH_THREADS];
 };
 
 constexpr int MAX_HELPERS = static_cast<int>(MAX_SEARCH_THREADS) - 1;
@@ -66,7 +89,7 @@ Pool pool;
 // The tests of the cells at indices taken from next, until none is left. Only
 // the cells and results at those indices are touched, so threads sharing next
 // never write the same result.
-void testMoves(Position& pos, Stage& s) {
+void testOpponentReplies(Position& pos, Stage& s, int) {
     const Colour other = opp(s.engine);
     Cell scratch = NONE16;
     for (int i; (i = s.next.fetch_add(1, std::memory_order_relaxed)) < s.count;) {
@@ -123,13 +146,112 @@ void Pool::serve(Helper& helper) {
             s = stage;
         }
         const uint64_t before = mine.nodes;
-        testMoves(mine, *s);
+        s->run(mine, *s, helper.index + 1);
         {
             std::lock_guard<std::mutex> lock(mutex);
             helper_nodes += mine.nodes - before;
             ++helpers_done;
         }
         finished.notify_one();
+    }
+}
+
+// The helpers a stage of count root moves gets with threads threads.
+int helpersFor(uint32_t threads, int count) {
+    int helpers = static_cast<int>(threads) - 1;
+    if (helpers > pool.running) helpers = pool.running;
+    if (helpers > count - 1) helpers = count - 1;
+    return helpers;
+}
+
+// Runs s on the caller and s.helpers helpers, each helper from a copy of pos
+// taken before the caller's own part changes it; returns the helpers' nodes.
+uint64_t runStage(Position& pos, Stage& s) {
+    for (int h = 0; h < s.helpers; ++h) {
+        Position& mine = *pool.helpers[h].position;
+        copySearchRoot(mine, pos);
+        mine.abandon = &s.abandon[h + 1];
+    }
+    pos.abandon = &s.abandon[0];
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.stage = &s;
+        pool.stage_helpers = s.helpers;
+        pool.helpers_done = 0;
+        pool.helper_nodes = 0;
+        ++pool.stage_number;
+    }
+    pool.wake.notify_all();
+    s.run(pos, s, 0);
+    pos.abandon = nullptr;
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    pool.finished.wait(lock, [&] { return pool.helpers_done == s.helpers; });
+    return pool.helper_nodes;
+}
+
+// The root moves searchVct tries for the attacker to move at its root, in
+// its order: the block of a four; facing a live three, the fours and the
+// threes that stop it; else the fours and the threes.
+void vctRootMoves(const Position& pos, Colour a, CellList& moves) {
+    const Colour o = opp(a);
+    const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
+    clear(moves);
+    if (theirs[FOUR] > 0) {
+        const Cell block = firstFiveCell(pos, o);
+        if (block != NONE16) pushBack(moves, block);
+        return;
+    }
+    const bool facing_three = theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0;
+    FOR_EACH_CELL(e, pos.candidates[pos.ply]) {
+        const bool three = isKeyCell(pos, e, a, THREE_CELL) && (!facing_three || isKeyCell(pos, e, o, THREE_DEFENCE_CELL));
+        if (isKeyCell(pos, e, a, FOUR_CELL) || three) pushBack(moves, e);
+    }
+}
+
+// The root loop raises alpha from -SCORE_INF to the best score so far; a
+// root move that wins no game scores 0 or a loss, mostly 0. So every move
+// but the first is searched with alpha 0, and the moves whose alpha turns
+// out otherwise are searched again in order.
+constexpr Score GUESSED_ALPHA = 0;
+
+Score vctTrial(Position& pos, const Stage& s, int i, Score alpha) {
+    Cell scratch = NONE16;
+    makeMove(pos, s.cells[i], s.engine);
+    const Score v = -searchVct(pos, params.vct_depth - 1, s.engine, opp(s.engine), scratch, -SCORE_INF, -alpha, false);
+    unmakeMove(pos);
+    return v;
+}
+
+// A win found at index i: no index after it is needed any more, and the
+// participants searching one abandon it. A participant publishes its index
+// before it reads first_win, and first_win is lowered before the indices are
+// read (all in one order, seq_cst), so a participant either sees the win and
+// stops or is seen and abandoned. A flag raised for an older index of a
+// participant can only hit a later one, also after i.
+void lowerFirstWin(Stage& s, int i) {
+    int won = s.first_win.load();
+    while (i < won && !s.first_win.compare_exchange_weak(won, i)) {
+    }
+    for (int p = 0; p <= s.helpers; ++p)
+        if (s.current[p].load() > i) s.abandon[p].store(true);
+}
+
+// The own VCT's root moves at indices taken from next, each from a clean
+// budget flag, until an index after one found to win comes up.
+void searchOwnVctMoves(Position& pos, Stage& s, int participant) {
+    for (int i; (i = s.next.fetch_add(1, std::memory_order_relaxed)) < s.count;) {
+        s.current[participant].store(i);
+        s.abandon[participant].store(false);
+        if (i > s.first_win.load()) break;
+        VctTrial& t = s.trials[i];
+        t.alpha = i == 0 ? -SCORE_INF : GUESSED_ALPHA;
+        const uint64_t before = pos.nodes;
+        pos.threat_timed_out = 0;
+        t.score = vctTrial(pos, s, i, t.alpha);
+        t.nodes = pos.nodes - before;
+        // An abandoned search also ends as timed out, but only after a win.
+        t.timed_out = pos.threat_timed_out != 0;
+        if (!t.timed_out && t.score > WIN_THRESHOLD) lowerFirstWin(s, i);
     }
 }
 
@@ -154,25 +276,52 @@ void findOpponentVcts(Position& pos, const CellList& moves, Colour engine, uint3
     Cell cells[MAX_CELLS];
     int count = 0;
     FOR_EACH_CELL(m, moves) cells[count++] = m;
-    Stage s{cells, count, engine, static_cast<int>(threads) - 1, loses, {0}};
-    if (s.helpers > pool.running) s.helpers = pool.running;
-    if (s.helpers > count - 1) s.helpers = count - 1;
-    if (s.helpers <= 0) return testMoves(pos, s);
+    Stage s{testOpponentReplies, cells, count, engine, helpersFor(threads, count), {0}, loses, nullptr, {0}, {}, {}};
+    if (s.helpers <= 0) return testOpponentReplies(pos, s, 0);
+    // The helpers' nodes are counted into the position.
+    pos.nodes += runStage(pos, s);
+}
 
-    // The helpers start from copies of the position taken before the
-    // caller's own tests change it; their nodes are counted into it.
-    for (int h = 0; h < s.helpers; ++h) copySearchRoot(*pool.helpers[h].position, pos);
-    {
-        std::lock_guard<std::mutex> lock(pool.mutex);
-        pool.stage = &s;
-        pool.stage_helpers = s.helpers;
-        pool.helpers_done = 0;
-        pool.helper_nodes = 0;
-        ++pool.stage_number;
+Score findOwnVct(Position& pos, Colour engine, uint32_t threads, Cell& best_move) {
+    const int depth = params.vct_depth;
+    // A root that is decided or has one move at most is searched as it is.
+    Cell cells[MAX_CELLS];
+    int count = 0;
+    uint16_t distance = 0;
+    if (threads > 1 && depth > 1 && checkOutcome(pos, engine, distance) == OUTCOME_NONE) {
+        CellList moves;
+        vctRootMoves(pos, engine, moves);
+        if (moves.count > 1) FOR_EACH_CELL(m, moves) cells[count++] = m;
     }
-    pool.wake.notify_all();
-    testMoves(pos, s);
-    std::unique_lock<std::mutex> lock(pool.mutex);
-    pool.finished.wait(lock, [&] { return pool.helpers_done == s.helpers; });
-    pos.nodes += pool.helper_nodes;
+    VctTrial trials[MAX_CELLS];
+    Stage s{searchOwnVctMoves, cells, count, engine, helpersFor(threads, count), {0}, nullptr, trials, {count}, {}, {}};
+    if (s.helpers <= 0) return searchVct(pos, depth, engine, engine, best_move, -SCORE_INF, SCORE_INF, true);
+
+    // The root node, counted as searchVct counts it.
+    if (threatTimeUp(pos)) return 0;
+    const uint64_t root_nodes = pos.nodes;
+    runStage(pos, s);
+    // The sequential loop over the trials: the nodes of the moves it
+    // searches, the first win, and the budget spent where it would be.
+    pos.nodes = root_nodes;
+    pos.threat_timed_out = 0;
+    Score alpha = -SCORE_INF;
+    for (int i = 0; i < count; ++i) {
+        const VctTrial& t = trials[i];
+        Score v;
+        if (t.alpha == alpha) {
+            v = t.score;
+            pos.nodes += t.nodes;
+            pos.threat_timed_out = t.timed_out;
+        } else {
+            v = vctTrial(pos, s, i, alpha);
+        }
+        if (pos.threat_timed_out) return alpha;
+        if (v > alpha) {
+            alpha = v;
+            best_move = cells[i];
+        }
+        if (alpha > WIN_THRESHOLD) break;
+    }
+    return alpha;
 }

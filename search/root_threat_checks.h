@@ -1,4 +1,5 @@
-// The opponent-VCT test after each root move, on several threads.
+// The threat searches at the root on several threads: the opponent-VCT test
+// after each root move, and the engine's own VCT over its root moves.
 //
 // Each root move's test is independent of the others and the threat searches
 // read and write only their position (never the transposition table), so the
@@ -30,3 +31,11 @@ size_t searchThreadBytes();
 // number of threads to use (at most what prepareSearchThreads provided for);
 // pos and its threat deadline are what the sequential test would use.
 void findOpponentVcts(Position& pos, const CellList& moves, Colour engine, uint32_t threads, bool* loses);
+
+// searchVct(pos, vct_depth, engine, engine, best_move, -SCORE_INF, SCORE_INF,
+// true), the engine's own VCT, with its root moves shared out among threads
+// threads: the same score, move and node count as long as no budget cuts
+// the searches short, since the result is read off the root moves' searches in their order up to the
+// first win, whichever thread finished first. The searches after a win are
+// abandoned.
+Score findOwnVct(Position& pos, Colour engine, uint32_t threads, Cell& best_move);

@@ -1,7 +1,8 @@
 // One thread against many: the threat checks at the root shared out among
 // threads give the decision of the sequential order, cell, messages and node
 // count, on positions of every rule and size, and leave the position as they
-// found it; and a helper's copy of a root searches exactly as the root does.
+// found it; a helper's copy of a root searches exactly as the root does; and
+// the own VCT with its root moves on threads is the sequential search.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -198,6 +199,45 @@ TEST(ParallelDecision, ACopiedRootSearchesAsTheOriginal) {
         }
     }
     EXPECT_GE(compared, 3 * POSITIONS_PER_SOURCE);
+}
+
+TEST(ParallelDecision, OwnVctOnThreadsIsTheSequentialSearch) {
+    ASSERT_EQ(prepareSearchThreads(8), 8u);
+    const Source sources[] = {
+        {"piskvork_openings_15x15.txt", 0, 15},
+        {"renju_26_standard_openings_15x15.txt", 4, 15},
+        {"piskvork_openings_20x20.txt", 1, 20},
+    };
+    std::mt19937 random(31415);
+    int compared = 0, wins = 0;
+    for (const Source& s : sources) {
+        const std::vector<std::string> openings = openingLines(s.file);
+        ASSERT_FALSE(openings.empty()) << s.file;
+        for (int i = 0; i < 3 * POSITIONS_PER_SOURCE; ++i) {
+            if (!setUpFrom(s, openings, random, 16, 3)) continue;
+            SCOPED_TRACE(std::string(s.file) + " rule " + std::to_string(s.rule) + "\n" + boardText());
+            armThreatDeadline(pos, NO_DEADLINE);
+            const Colour a = pos.side_to_move;
+            const Snapshot before = takeSnapshot();
+            const Searched one = searchFrom(pos, [&](Position& p, Cell& m) {
+                return searchVct(p, params.vct_depth, a, a, m, -SCORE_INF, SCORE_INF, true);
+            });
+            for (uint32_t threads : {2u, 8u}) {
+                const Searched many = searchFrom(pos, [&](Position& p, Cell& m) { return findOwnVct(p, a, threads, m); });
+                EXPECT_EQ(many.score, one.score) << threads << " threads";
+                EXPECT_EQ(many.move, one.move) << threads << " threads";
+                EXPECT_EQ(many.nodes, one.nodes) << threads << " threads";
+                EXPECT_EQ(pos.threat_timed_out, 0) << threads << " threads";
+                EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
+            }
+            wins += one.score > WIN_THRESHOLD;
+            ++compared;
+        }
+    }
+    // Wins end the root loop early: some positions must have one.
+    EXPECT_GE(wins, 2);
+    EXPECT_GE(compared, 6 * POSITIONS_PER_SOURCE);
+    prepareSearchThreads(1);
 }
 
 }  // namespace
