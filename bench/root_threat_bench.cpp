@@ -1,5 +1,6 @@
 // Root threat bench: the decision's threat stages that run on threads, the
-// engine's own VCT and the opponent-VCT test after each root move, with 1, 2,
+// engine's own VCT and the opponent-VCT test after each root move, alone and
+// together as the decision runs them, with 1, 2,
 // 4 and 8 threads, over positions of every rule and size (the openings grown
 // by a few stones). Prints the wall time of each stage summed over the
 // positions, the median of several runs for each thread count (the counts
@@ -152,6 +153,28 @@ double ownVctStage(const std::vector<Game>& suite, uint32_t threads, std::string
     return seconds;
 }
 
+// Seconds for the own VCT and, unless it wins, the opponent-VCT stage, as the
+// decision runs them over the suite; what the own VCT found and the losing
+// moves.
+double bothStages(const std::vector<Game>& suite, uint32_t threads, std::string& found) {
+    double seconds = 0.0;
+    found.clear();
+    for (const Game& g : suite) {
+        const CellList roots = rootMoves(g);
+        Cell move = front(roots);
+        bool loses[MAX_CELLS];
+        pos.nodes = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const Score v = searchRootThreats(pos, true, &roots, pos.side_to_move, threads, move, loses);
+        seconds += secondsSince(start);
+        found += std::to_string(v) + ' ' + std::to_string(move) + ' ' + std::to_string(pos.nodes) + ' ';
+        if (v > WIN_THRESHOLD) continue;
+        for (int i = 0; i < roots.count; ++i) found += loses[i] ? '1' : '0';
+        found += ' ';
+    }
+    return seconds;
+}
+
 // Times each root move's test alone, with one thread, and adds up for each
 // thread count the time the in-order hand-out would take if sharing cost
 // nothing: every move goes to the thread that is free first.
@@ -217,7 +240,9 @@ int main(int argc, char** argv) {
         double (*run)(const std::vector<Game>&, uint32_t, std::string&);
         std::vector<double> times[4];
         std::string reference;
-    } stages[] = {{"own VCT", ownVctStage, {}, {}}, {"opponent-VCT stage", opponentStage, {}, {}}};
+    } stages[] = {{"own VCT", ownVctStage, {}, {}},
+                  {"opponent-VCT stage", opponentStage, {}, {}},
+                  {"both, as the decision runs them", bothStages, {}, {}}};
     for (int r = 0; r < runs; ++r)
         for (Stage& st : stages)
             for (int k = 0; k < 4; ++k) {

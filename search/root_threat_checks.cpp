@@ -27,23 +27,25 @@ struct VctTrial {
     bool timed_out;
 };
 
-// One stage of root searches: run(position, stage, participant) on the
-// caller (participant 0) and on every helper h (participant h + 1). All but
-// the atomics are written by the caller before it wakes the helpers and only
+// One stage of root searches, on the caller (participant 0) and on every
+// helper h (participant h + 1): the indices 0 .. own_count - 1 are the own
+// VCT's root moves, the ones after them the opponent-VCT tests. All but the
+// atomics are written by the caller before it wakes the helpers and only
 // read while they work; next hands out the indices, and each index's result
 // is written by the one thread that took it.
 struct Stage {
-    void (*run)(Position& pos, struct Stage& s, int participant);
-    const Cell* cells;
-    int count;
     Colour engine;
     int helpers;
-    std::atomic<int> next;
-    bool* loses;  // the opponent-VCT tests
-    // The own VCT: the trials, the lowest index found to win, and for each
-    // participant the index it searches and the flag its position's
-    // abandon points to.
+    int own_count;
+    int count;
+    const Cell* own_cells;
     VctTrial* trials;
+    const Cell* reply_cells;  // the engine's moves the opponent-VCT tests follow
+    bool* loses;
+    std::atomic<int> next;
+    std::atomic<uint64_t> reply_nodes;  // of the opponent-VCT tests
+    // The lowest own index found to win, and for each participant the index
+    // it searches and the flag its position's abandon points to.
     std::atomic<int> first_win;
     std::atomic<int> current[MAX_SEARCH_THREADS];
     std::atomic<bool> abandon[MAX_SEARCH_THREADS];
@@ -74,7 +76,6 @@ struct Pool {
     uint64_t stage_number = 0;
     int stage_helpers = 0;  // helpers 0 .. stage_helpers - 1 work on the stage
     int helpers_done = 0;
-    uint64_t helper_nodes = 0;
     bool quit = false;
     Stage* stage = nullptr;
 
@@ -86,19 +87,18 @@ struct Pool {
 
 Pool pool;
 
-// The tests of the cells at indices taken from next, until none is left. Only
-// the cells and results at those indices are touched, so threads sharing next
-// never write the same result.
-void testOpponentReplies(Position& pos, Stage& s, int) {
-    const Colour other = opp(s.engine);
+// The opponent-VCT test after engine plays cell. A budget spent stays spent
+// for the tests after it on the same position, as in the sequential order.
+bool opponentWinsAfter(Position& pos, Cell cell, Colour engine) {
+    const Colour other = opp(engine);
     Cell scratch = NONE16;
-    for (int i; (i = s.next.fetch_add(1, std::memory_order_relaxed)) < s.count;) {
-        makeMove(pos, s.cells[i], s.engine);
-        const Score reply = searchVct(pos, params.vct_depth - 2, other, other, scratch, -SCORE_INF, SCORE_INF, true);
-        s.loses[i] = !pos.threat_timed_out && reply > WIN_THRESHOLD;
-        unmakeMove(pos);
-    }
+    makeMove(pos, cell, engine);
+    const Score reply = searchVct(pos, params.vct_depth - 2, other, other, scratch, -SCORE_INF, SCORE_INF, true);
+    unmakeMove(pos);
+    return !pos.threat_timed_out && reply > WIN_THRESHOLD;
 }
+
+void searchStage(Position& pos, Stage& s, int participant);
 
 void Pool::stopThreads() {
     {
@@ -145,11 +145,9 @@ void Pool::serve(Helper& helper) {
             if (helper.index >= stage_helpers) continue;
             s = stage;
         }
-        const uint64_t before = mine.nodes;
-        s->run(mine, *s, helper.index + 1);
+        searchStage(mine, *s, helper.index + 1);
         {
             std::lock_guard<std::mutex> lock(mutex);
-            helper_nodes += mine.nodes - before;
             ++helpers_done;
         }
         finished.notify_one();
@@ -165,8 +163,8 @@ int helpersFor(uint32_t threads, int count) {
 }
 
 // Runs s on the caller and s.helpers helpers, each helper from a copy of pos
-// taken before the caller's own part changes it; returns the helpers' nodes.
-uint64_t runStage(Position& pos, Stage& s) {
+// taken before the caller's own part changes it.
+void runStage(Position& pos, Stage& s) {
     for (int h = 0; h < s.helpers; ++h) {
         Position& mine = *pool.helpers[h].position;
         copySearchRoot(mine, pos);
@@ -178,15 +176,13 @@ uint64_t runStage(Position& pos, Stage& s) {
         pool.stage = &s;
         pool.stage_helpers = s.helpers;
         pool.helpers_done = 0;
-        pool.helper_nodes = 0;
         ++pool.stage_number;
     }
     pool.wake.notify_all();
-    s.run(pos, s, 0);
+    searchStage(pos, s, 0);
     pos.abandon = nullptr;
     std::unique_lock<std::mutex> lock(pool.mutex);
     pool.finished.wait(lock, [&] { return pool.helpers_done == s.helpers; });
-    return pool.helper_nodes;
 }
 
 // The root moves searchVct tries for the attacker to move at its root, in
@@ -216,7 +212,7 @@ constexpr Score GUESSED_ALPHA = 0;
 
 Score vctTrial(Position& pos, const Stage& s, int i, Score alpha) {
     Cell scratch = NONE16;
-    makeMove(pos, s.cells[i], s.engine);
+    makeMove(pos, s.own_cells[i], s.engine);
     const Score v = -searchVct(pos, params.vct_depth - 1, s.engine, opp(s.engine), scratch, -SCORE_INF, -alpha, false);
     unmakeMove(pos);
     return v;
@@ -236,16 +232,23 @@ void lowerFirstWin(Stage& s, int i) {
         if (s.current[p].load() > i) s.abandon[p].store(true);
 }
 
-// The own VCT's root moves at indices taken from next, each from a clean
-// budget flag, until an index after one found to win comes up.
-void searchOwnVctMoves(Position& pos, Stage& s, int participant) {
+// The stage's searches at indices taken from next, until an index after an
+// own win comes up: an own VCT trial from a clean budget flag, or an
+// opponent-VCT test.
+void searchStage(Position& pos, Stage& s, int participant) {
     for (int i; (i = s.next.fetch_add(1, std::memory_order_relaxed)) < s.count;) {
         s.current[participant].store(i);
         s.abandon[participant].store(false);
         if (i > s.first_win.load()) break;
+        const uint64_t before = pos.nodes;
+        if (i >= s.own_count) {
+            const int k = i - s.own_count;
+            s.loses[k] = opponentWinsAfter(pos, s.reply_cells[k], s.engine);
+            s.reply_nodes.fetch_add(pos.nodes - before, std::memory_order_relaxed);
+            continue;
+        }
         VctTrial& t = s.trials[i];
         t.alpha = i == 0 ? -SCORE_INF : GUESSED_ALPHA;
-        const uint64_t before = pos.nodes;
         pos.threat_timed_out = 0;
         t.score = vctTrial(pos, s, i, t.alpha);
         t.nodes = pos.nodes - before;
@@ -253,6 +256,36 @@ void searchOwnVctMoves(Position& pos, Stage& s, int participant) {
         t.timed_out = pos.threat_timed_out != 0;
         if (!t.timed_out && t.score > WIN_THRESHOLD) lowerFirstWin(s, i);
     }
+}
+
+// The sequential root loop of the own VCT over the trials: the nodes of the
+// moves it searches, the first win, and the budget spent where it would be.
+Score ownVctInOrder(Position& pos, Stage& s, Cell& best_move) {
+    Score alpha = -SCORE_INF;
+    for (int i = 0; i < s.own_count; ++i) {
+        const VctTrial& t = s.trials[i];
+        Score v;
+        if (t.alpha == alpha) {
+            v = t.score;
+            pos.nodes += t.nodes;
+            pos.threat_timed_out = t.timed_out;
+        } else {
+            v = vctTrial(pos, s, i, alpha);
+        }
+        if (pos.threat_timed_out) return alpha;
+        if (v > alpha) {
+            alpha = v;
+            best_move = s.own_cells[i];
+        }
+        if (alpha > WIN_THRESHOLD) break;
+    }
+    return alpha;
+}
+
+int listedCells(const CellList& list, Cell* cells) {
+    int count = 0;
+    FOR_EACH_CELL(m, list) cells[count++] = m;
+    return count;
 }
 
 }  // namespace
@@ -272,56 +305,65 @@ size_t searchThreadBytes() {
     return static_cast<size_t>(pool.running) * (sizeof(Position) + LONG_THREAD_STACK_BYTES);
 }
 
+Score searchRootThreats(Position& pos, bool own_vct, const CellList* replies, Colour engine, uint32_t threads,
+                        Cell& best_move, bool* loses) {
+    const int depth = params.vct_depth;
+    Cell own_cells[MAX_CELLS], reply_cells[MAX_CELLS];
+    VctTrial trials[MAX_CELLS];
+    Stage s{engine, 0, 0, 0, own_cells, trials, reply_cells, loses, {0}, {0}, {0}, {}, {}};
+    // The own VCT's root moves are shared out unless the root is decided or
+    // has none (then the search returns at once).
+    uint16_t distance = 0;
+    if (own_vct && threads > 1 && depth > 1 && checkOutcome(pos, engine, distance) == OUTCOME_NONE) {
+        CellList moves;
+        vctRootMoves(pos, engine, moves);
+        s.own_count = listedCells(moves, own_cells);
+    }
+    const int reply_count = replies ? listedCells(*replies, reply_cells) : 0;
+    s.count = s.own_count + reply_count;
+    s.first_win = s.count;
+    s.helpers = helpersFor(threads, s.count);
+    Score v = 0;
+    if (s.helpers <= 0 || (own_vct && s.own_count == 0)) {
+        s.own_count = 0;
+        if (own_vct) v = searchVct(pos, depth, engine, engine, best_move, -SCORE_INF, SCORE_INF, true);
+        if (v > WIN_THRESHOLD && !pos.threat_timed_out) return v;
+        s.count = reply_count;  // the tests alone
+        s.helpers = helpersFor(threads, s.count);
+        if (s.helpers <= 0) {
+            for (int k = 0; k < reply_count; ++k) loses[k] = opponentWinsAfter(pos, reply_cells[k], engine);
+            return v;
+        }
+    }
+
+    // The root node, counted as searchVct counts it: out of budget there, the
+    // own VCT and the tests after it end at once.
+    if (s.own_count > 0 && threatTimeUp(pos)) {
+        for (int k = 0; k < reply_count; ++k) loses[k] = false;
+        return 0;
+    }
+    const uint64_t root_nodes = pos.nodes;
+    runStage(pos, s);
+    pos.nodes = root_nodes;
+    if (s.own_count > 0) {
+        pos.threat_timed_out = 0;
+        v = ownVctInOrder(pos, s, best_move);
+        if (v > WIN_THRESHOLD || pos.threat_timed_out) {
+            // The tests were not needed, or in the sequential order they
+            // would have found the budget spent.
+            for (int k = 0; k < reply_count; ++k) loses[k] = false;
+            return v;
+        }
+    }
+    pos.nodes += s.reply_nodes.load();
+    return v;
+}
+
 void findOpponentVcts(Position& pos, const CellList& moves, Colour engine, uint32_t threads, bool* loses) {
-    Cell cells[MAX_CELLS];
-    int count = 0;
-    FOR_EACH_CELL(m, moves) cells[count++] = m;
-    Stage s{testOpponentReplies, cells, count, engine, helpersFor(threads, count), {0}, loses, nullptr, {0}, {}, {}};
-    if (s.helpers <= 0) return testOpponentReplies(pos, s, 0);
-    // The helpers' nodes are counted into the position.
-    pos.nodes += runStage(pos, s);
+    Cell unused = NONE16;
+    searchRootThreats(pos, false, &moves, engine, threads, unused, loses);
 }
 
 Score findOwnVct(Position& pos, Colour engine, uint32_t threads, Cell& best_move) {
-    const int depth = params.vct_depth;
-    // A root that is decided or has one move at most is searched as it is.
-    Cell cells[MAX_CELLS];
-    int count = 0;
-    uint16_t distance = 0;
-    if (threads > 1 && depth > 1 && checkOutcome(pos, engine, distance) == OUTCOME_NONE) {
-        CellList moves;
-        vctRootMoves(pos, engine, moves);
-        if (moves.count > 1) FOR_EACH_CELL(m, moves) cells[count++] = m;
-    }
-    VctTrial trials[MAX_CELLS];
-    Stage s{searchOwnVctMoves, cells, count, engine, helpersFor(threads, count), {0}, nullptr, trials, {count}, {}, {}};
-    if (s.helpers <= 0) return searchVct(pos, depth, engine, engine, best_move, -SCORE_INF, SCORE_INF, true);
-
-    // The root node, counted as searchVct counts it.
-    if (threatTimeUp(pos)) return 0;
-    const uint64_t root_nodes = pos.nodes;
-    runStage(pos, s);
-    // The sequential loop over the trials: the nodes of the moves it
-    // searches, the first win, and the budget spent where it would be.
-    pos.nodes = root_nodes;
-    pos.threat_timed_out = 0;
-    Score alpha = -SCORE_INF;
-    for (int i = 0; i < count; ++i) {
-        const VctTrial& t = trials[i];
-        Score v;
-        if (t.alpha == alpha) {
-            v = t.score;
-            pos.nodes += t.nodes;
-            pos.threat_timed_out = t.timed_out;
-        } else {
-            v = vctTrial(pos, s, i, alpha);
-        }
-        if (pos.threat_timed_out) return alpha;
-        if (v > alpha) {
-            alpha = v;
-            best_move = cells[i];
-        }
-        if (alpha > WIN_THRESHOLD) break;
-    }
-    return alpha;
+    return searchRootThreats(pos, true, nullptr, engine, threads, best_move, nullptr);
 }

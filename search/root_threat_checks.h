@@ -26,16 +26,20 @@ uint32_t prepareSearchThreads(uint32_t threads);
 // Bytes the helpers take: their positions and their threads' stacks.
 size_t searchThreadBytes();
 
-// loses[i] := the opponent of engine wins by VCT (depth vct_depth - 2) after
-// engine plays the i-th cell of moves, for every cell of moves. threads is the
-// number of threads to use (at most what prepareSearchThreads provided for);
-// pos and its threat deadline are what the sequential test would use.
-void findOpponentVcts(Position& pos, const CellList& moves, Colour engine, uint32_t threads, bool* loses);
-
+// The threat stages of the decision after the VCF: the engine's own VCT,
 // searchVct(pos, vct_depth, engine, engine, best_move, -SCORE_INF, SCORE_INF,
-// true), the engine's own VCT, with its root moves shared out among threads
-// threads: the same score, move and node count as long as no budget cuts
-// the searches short, since the result is read off the root moves' searches in their order up to the
-// first win, whichever thread finished first. The searches after a win are
-// abandoned.
+// true), when own_vct, and unless it wins, for each cell i of replies (when
+// given) loses[i] := the opponent of engine wins by VCT (depth vct_depth - 2)
+// after engine plays that cell. The root moves of both are shared out among
+// threads threads (at most what prepareSearchThreads provided for), the
+// tests starting while the VCT's last moves are searched. The score, move,
+// node count and losing moves are the sequential ones as long as no budget
+// cuts the searches short: the own VCT's result is read off its root moves'
+// searches in their order up to the first win, whichever thread finished
+// first, and the searches after a win are abandoned. pos and its threat
+// deadline are what the sequential stages would use.
+Score searchRootThreats(Position& pos, bool own_vct, const CellList* replies, Colour engine, uint32_t threads,
+                        Cell& best_move, bool* loses);
+// The two stages alone.
+void findOpponentVcts(Position& pos, const CellList& moves, Colour engine, uint32_t threads, bool* loses);
 Score findOwnVct(Position& pos, Colour engine, uint32_t threads, Cell& best_move);

@@ -2,7 +2,8 @@
 // threads give the decision of the sequential order, cell, messages and node
 // count, on positions of every rule and size, and leave the position as they
 // found it; a helper's copy of a root searches exactly as the root does; and
-// the own VCT with its root moves on threads is the sequential search.
+// the own VCT with its root moves on threads, alone and followed by the
+// opponent-VCT tests, gives the sequential searches' results.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -201,7 +202,7 @@ TEST(ParallelDecision, ACopiedRootSearchesAsTheOriginal) {
     EXPECT_GE(compared, 3 * POSITIONS_PER_SOURCE);
 }
 
-TEST(ParallelDecision, OwnVctOnThreadsIsTheSequentialSearch) {
+TEST(ParallelDecision, RootThreatsOnThreadsAreTheSequentialSearches) {
     ASSERT_EQ(prepareSearchThreads(8), 8u);
     const Source sources[] = {
         {"piskvork_openings_15x15.txt", 0, 15},
@@ -222,12 +223,34 @@ TEST(ParallelDecision, OwnVctOnThreadsIsTheSequentialSearch) {
             const Searched one = searchFrom(pos, [&](Position& p, Cell& m) {
                 return searchVct(p, params.vct_depth, a, a, m, -SCORE_INF, SCORE_INF, true);
             });
+            // Both stages as the decision runs them, over the first candidates.
+            CellList replies;
+            clear(replies);
+            FOR_EACH_CELL(c, pos.candidates[pos.ply]) {
+                if (replies.count < 6) pushBack(replies, c);
+            }
+            bool loses_one[MAX_CELLS];
+            const Searched both_one = searchFrom(pos, [&](Position& p, Cell& m) {
+                return searchRootThreats(p, true, &replies, a, 1, m, loses_one);
+            });
+            EXPECT_EQ(both_one.score, one.score);
+            EXPECT_EQ(both_one.move, one.move);
             for (uint32_t threads : {2u, 8u}) {
                 const Searched many = searchFrom(pos, [&](Position& p, Cell& m) { return findOwnVct(p, a, threads, m); });
                 EXPECT_EQ(many.score, one.score) << threads << " threads";
                 EXPECT_EQ(many.move, one.move) << threads << " threads";
                 EXPECT_EQ(many.nodes, one.nodes) << threads << " threads";
                 EXPECT_EQ(pos.threat_timed_out, 0) << threads << " threads";
+                EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
+                bool loses[MAX_CELLS];
+                const Searched both = searchFrom(pos, [&](Position& p, Cell& m) {
+                    return searchRootThreats(p, true, &replies, a, threads, m, loses);
+                });
+                EXPECT_EQ(both.score, both_one.score) << threads << " threads";
+                EXPECT_EQ(both.move, both_one.move) << threads << " threads";
+                EXPECT_EQ(both.nodes, both_one.nodes) << threads << " threads";
+                for (int k = 0; k < replies.count && both_one.score <= WIN_THRESHOLD; ++k)
+                    EXPECT_EQ(loses[k], loses_one[k]) << threads << " threads, " << k;
                 EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
             }
             wins += one.score > WIN_THRESHOLD;
