@@ -12,6 +12,7 @@
 #include "patterns/line_patterns.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -360,6 +361,241 @@ void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule) {
     runPasses(entry, s, isExactRule(rule), std::make_integer_sequence<int, PASS_COUNT>{});
 }
 
+// ---------------------------------------------------------------------------
+// The table build classifies codes of 12 cells and more in blocks of 16 that
+// differ only in their lowest 4 cells. Which windows hold a template does not
+// depend on claims, so it is found before the claims are run: the windows
+// from position 4 up read no cell of the low 4 and are matched once a block,
+// bit-parallel as in classifyLine, and the windows at 0..3, which read only
+// cells 0..11, come from a table of the 4096 arrangements of those cells.
+// What is left per code is the claim scan over the passes that hold a
+// window, with every match's record worked out beforehand. It is the scan of
+// classifyLine, pass for pass and window for window, so the entries are the
+// same bytes. Shorter codes (4064 of them) take classifyLine itself.
+
+namespace {
+
+constexpr int LOW_CELLS = 4;             // the block: codes alike above cell 3
+constexpr int LOW_READ = LOW_CELLS + 8;  // cells the windows at 0..3 read
+constexpr uint32_t LOW_MASK = (1u << LOW_CELLS) - 1;
+constexpr uint32_t EXACT_PASSES = [] {
+    uint32_t mask = 0;
+    for (int p = 0; p < PASS_COUNT; ++p)
+        if (kPasses[p].exact_only) mask |= 1u << p;
+    return mask;
+}();
+// The exact-five passes all come before this one.
+constexpr int LAST_EXACT_PASS = 31 - std::countl_zero(EXACT_PASSES);
+
+// Windows of each pass (bit u: the window at u) that hold a template of it,
+// and the passes with any such window.
+struct PassWindows {
+    uint32_t windows[PASS_COUNT];
+    uint32_t passes;
+};
+
+// The windows at 0..3 for each arrangement of cells 0..11.
+struct LowWindows {
+    uint8_t windows[PASS_COUNT];
+    uint32_t passes;
+};
+LowWindows low_windows[1 << LOW_READ];
+
+// What one match records and claims, from the window's own position: its
+// kind, its key cells, the stones it claims and the windows of its pass it
+// closes (those that overlap a claimed stone, itself included).
+struct MatchRecord {
+    uint16_t kind;
+    uint32_t consumed;
+    uint32_t closes;
+    uint32_t keys[4];  // KeyPair bytes: the pass's key kind, then the position
+};
+MatchRecord match_storage[windowStorageSize()];
+MatchRecord* match_records[PASS_COUNT];
+
+// A key pair as the 4 bytes an entry holds: adding keyBytes(0, u) moves it
+// u cells up.
+constexpr uint32_t keyBytes(uint16_t key_kind, uint32_t pos) { return key_kind | pos << 16; }
+static_assert(sizeof(KeyPair) == 4 && offsetof(KeyPair, pos) == 2);
+
+template <int P>
+inline uint32_t passWindows(const uint32_t* stones, const uint32_t* gaps) {
+    constexpr Pass pass = kPasses[P];
+    return passMatches<pass.first_row>(stones, gaps, std::make_integer_sequence<int, pass.last_row - pass.first_row + 1>{});
+}
+
+template <int... P>
+inline void findWindows(PassWindows& w, uint32_t code, std::integer_sequence<int, P...>) {
+    uint32_t stones[9], gaps[9];
+    for (int j = 0; j < 9; ++j) {
+        stones[j] = code >> j;
+        gaps[j] = ~code >> j;
+    }
+    ((w.windows[P] = passWindows<P>(stones, gaps)), ...);
+}
+
+// Windows from position 4 up of the block holding code, within length.
+void blockWindows(PassWindows& w, uint32_t code, int length) {
+    findWindows(w, code & ~LOW_MASK, std::make_integer_sequence<int, PASS_COUNT>{});
+    w.passes = 0;
+    for (int p = 0; p < PASS_COUNT; ++p) {
+        const int width = kPasses[p].width;
+        w.windows[p] &= ((1u << (length - width + 1)) - 1) & ~LOW_MASK;
+        if (w.windows[p]) w.passes |= 1u << p;
+    }
+}
+
+void buildBlockTables() {
+    for (int p = 0; p < PASS_COUNT; ++p) {
+        const Pass& pass = kPasses[p];
+        match_records[p] = match_storage + (window_tables[p] - window_storage);
+        for (uint32_t bits = 0; bits < (1u << pass.width); ++bits) {
+            const WindowRecord& record = window_tables[p][bits];
+            if (!record.present) continue;
+            const PatternTemplate& tpl = pattern_templates[record.template_row];
+            MatchRecord& m = match_records[p][bits];
+            m.kind = tpl.kind;
+            m.consumed = tpl.consumed;
+            m.closes = 0;
+            for (int j = 0; j < pass.width; ++j) m.closes |= tpl.consumed >> j;
+            for (int k = 0; k < 4; ++k) m.keys[k] = keyBytes(pass.key_kind, tpl.key_pos[k]);
+        }
+    }
+    // The window at u of cells is the window at u - 1 of cells >> 1, which
+    // comes earlier: only the window at 0 is looked up.
+    for (uint32_t cells = 0; cells < (1u << LOW_READ); ++cells) {
+        LowWindows& low = low_windows[cells];
+        const LowWindows& up = low_windows[cells >> 1];
+        low.passes = 0;
+        for (int p = 0; p < PASS_COUNT; ++p) {
+            const uint32_t at_0 = window_tables[p][cells & ((1u << kPasses[p].width) - 1)].present;
+            low.windows[p] = static_cast<uint8_t>(((up.windows[p] << 1) | at_0) & LOW_MASK);
+            if (low.windows[p]) low.passes |= 1u << p;
+        }
+    }
+}
+
+// The entry being written, with room after each list for what a match may
+// write past its end: a match writes its kind and key cells unconditionally
+// and only the counts stop at the caps.
+struct EntryDraft {
+    uint16_t kinds[MAX_ENTRY_KINDS + 2];
+    uint32_t keys[MAX_ENTRY_KEYS + 4];
+};
+
+struct ScanState {
+    uint32_t code;
+    uint32_t claimed;
+    uint32_t spread;  // claimed | claimed >> 1 | claimed >> 2 | claimed >> 3
+    int nk, np;
+    bool exact_matched;
+    EntryDraft draft;
+};
+
+void startScan(ScanState& s, uint32_t code) {
+    s.code = code;
+    s.claimed = s.spread = 0;
+    s.nk = s.np = 0;
+    s.exact_matched = false;
+    std::memset(&s.draft, 0xFF, sizeof s.draft);
+}
+
+// The windows of pass P that hold a template and overlap no claimed stone:
+// claimed spread over the pass's width.
+template <int P>
+inline uint32_t openWindows(const ScanState& s, uint32_t windows) {
+    constexpr int w = kPasses[P].width;
+    const uint32_t eight = s.spread | s.spread >> 4;
+    return windows & ~(w <= 8 ? s.spread | s.spread >> (w - 4) : eight | eight >> (w - 8));
+}
+
+// One pass of classifyLine's scan over the windows that hold a template of
+// it; true once every stone is claimed, when no later pass can match.
+template <int P>
+inline bool scanPass(ScanState& s, uint32_t windows) {
+    constexpr Pass pass = kPasses[P];
+    uint32_t open = openWindows<P>(s, windows);
+    if (open == 0) return false;
+    do {
+        const int u = std::countr_zero(open);
+        const MatchRecord& m = match_records[P][(s.code >> u) & ((1u << pass.width) - 1)];
+        const uint32_t shift = keyBytes(0, u);
+        for (int k = 0; k < pass.keys_per_match; ++k) s.draft.keys[s.np + k] = m.keys[k] + shift;
+        s.np = s.np + pass.keys_per_match < MAX_ENTRY_KEYS ? s.np + pass.keys_per_match : MAX_ENTRY_KEYS;
+        for (int k = 0; k < pass.kind_times; ++k) s.draft.kinds[s.nk + k] = m.kind;
+        s.nk = s.nk + pass.kind_times < MAX_ENTRY_KINDS ? s.nk + pass.kind_times : MAX_ENTRY_KINDS;
+        s.claimed |= m.consumed << u;
+        open &= ~(m.closes << u);
+    } while (open);
+    if (pass.exact_only) s.exact_matched = true;
+    const uint32_t two = s.claimed | s.claimed >> 1;
+    s.spread = two | two >> 2;
+    return (s.code & ~s.claimed) == 0;
+}
+
+// The passes of the rule class in order, while any stone is unclaimed.
+// With Leave (a rule change), the scan also finds whether an exact-five
+// pass matches in the exact scan, and stops after the last of them when
+// none does: the code then classifies the same under every rule. Up to the
+// first exact-five match the two scans are one, so a free-style scan only
+// asks, at each exact-five pass, whether it would match there.
+template <bool Exact, bool Leave, int P>
+inline bool scanStep(ScanState& s, uint32_t passes, const PassWindows& block, const LowWindows& low) {
+    const bool present = passes >> P & 1;
+    if constexpr (kPasses[P].exact_only && !Exact) {
+        if (Leave && present && openWindows<P>(s, block.windows[P] | low.windows[P]) != 0) s.exact_matched = true;
+    } else {
+        if (present && scanPass<P>(s, block.windows[P] | low.windows[P])) return true;
+    }
+    return Leave && P == LAST_EXACT_PASS && !s.exact_matched;
+}
+
+template <bool Exact, bool Leave, int... P>
+inline void scanPasses(ScanState& s, const PassWindows& block, const LowWindows& low,
+                       std::integer_sequence<int, P...>) {
+    const uint32_t passes = block.passes | low.passes;
+    (scanStep<Exact, Leave, P>(s, passes, block, low) || ...);
+}
+
+template <bool Exact, bool Leave>
+inline void scanCode(ScanState& s, uint32_t code, const PassWindows& block) {
+    startScan(s, code);
+    scanPasses<Exact, Leave>(s, block, low_windows[code & ((1u << LOW_READ) - 1)],
+                             std::make_integer_sequence<int, PASS_COUNT>{});
+}
+
+void writeEntry(LineEntry& entry, const ScanState& s) {
+    std::memcpy(entry.kinds, s.draft.kinds, sizeof entry.kinds);
+    std::memcpy(entry.keys, s.draft.keys, sizeof entry.keys);
+}
+
+// A rule change: the entry holds the code under the other rule class and is
+// written again only where an exact-five pass matches in the exact scan.
+template <bool Exact>
+inline void reclassifyInBlock(LineEntry& entry, uint32_t code, const PassWindows& block) {
+    if (((block.passes | low_windows[code & ((1u << LOW_READ) - 1)].passes) & EXACT_PASSES) == 0) return;
+    ScanState s;
+    scanCode<Exact, true>(s, code, block);
+    if (s.exact_matched) writeEntry(entry, s);
+}
+
+template <bool Exact>
+void classifyBlocks(LineEntry* table, int length, uint32_t lo, uint32_t hi, bool rule_change) {
+    PassWindows block;
+    for (uint32_t code = lo; code < hi; ++code) {
+        if (code == lo || (code & LOW_MASK) == 0) blockWindows(block, code, length);
+        if (rule_change) {
+            reclassifyInBlock<Exact>(table[code], code, block);
+        } else {
+            ScanState s;
+            scanCode<Exact, false>(s, code, block);
+            writeEntry(table[code], s);
+        }
+    }
+}
+
+}  // namespace
+
 namespace {
 
 uint8_t heldClass(uint16_t rule) { return isExactRule(rule) ? 2 : 1; }
@@ -431,9 +667,18 @@ void classifySpan(const BuildPlan& plan, uint64_t begin, uint64_t end) {
         const uint64_t codes = uint64_t{1} << job.length;
         const uint64_t lo = begin > first ? begin - first : 0;
         const uint64_t hi = end - first < codes ? end - first : codes;
-        for (uint64_t code = lo; code < hi; ++code) {
-            if (job.rule_change && classifiedAlikeUnderEveryRule(static_cast<uint32_t>(code), job.length)) continue;
-            classifyLine(job.table[code], static_cast<uint32_t>(code), job.length, job.rule);
+        if (job.length >= LOW_READ) {
+            const uint32_t from = static_cast<uint32_t>(lo), to = static_cast<uint32_t>(hi);
+            if (isExactRule(job.rule))
+                classifyBlocks<true>(job.table, job.length, from, to, job.rule_change);
+            else
+                classifyBlocks<false>(job.table, job.length, from, to, job.rule_change);
+        } else {
+            for (uint64_t code = lo; code < hi; ++code) {
+                const uint32_t c = static_cast<uint32_t>(code);
+                if (job.rule_change && classifiedAlikeUnderEveryRule(c, job.length)) continue;
+                classifyLine(job.table[code], c, job.length, job.rule);
+            }
         }
         first += codes;
     }
@@ -458,6 +703,11 @@ void classifyShare(int share, void* context) {
 // so the tables come out the same as from one thread.
 void runPlan(const BuildPlan& plan) {
     buildWindowTables();
+    static bool block_tables_built = false;
+    if (plan.count > 0 && !block_tables_built) {
+        buildBlockTables();
+        block_tables_built = true;
+    }
     if (plan.count > 0) {
         const uint64_t useful = plan.entries / CODES_PER_THREAD + 1;
         const int threads = burstThreads();
