@@ -11,6 +11,7 @@
 // is what makes the classification.
 #include "patterns/line_patterns.h"
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -581,7 +582,7 @@ inline void reclassifyInBlock(LineEntry& entry, uint32_t code, const PassWindows
 
 template <bool Exact>
 void classifyBlocks(LineEntry* table, int length, uint32_t lo, uint32_t hi, bool rule_change) {
-    PassWindows block;
+    PassWindows block{};
     for (uint32_t code = lo; code < hi; ++code) {
         if (code == lo || (code & LOW_MASK) == 0) blockWindows(block, code, length);
         if (rule_change) {
@@ -686,19 +687,30 @@ void classifySpan(const BuildPlan& plan, uint64_t begin, uint64_t end) {
 
 // Below this many codes a thread costs more to start than it saves.
 constexpr uint64_t CODES_PER_THREAD = 1u << 13;
+// The threads take the codes in chunks of this many, numbered job after
+// job, each thread the next chunk not yet taken: a thread that the system
+// runs less (a loaded machine) takes fewer, and none waits for the slowest
+// share. A chunk holds whole blocks.
+constexpr uint64_t CODES_PER_CHUNK = 1u << 13;
+static_assert(CODES_PER_CHUNK % (1u << LOW_CELLS) == 0);
 
 struct PlanShares {
     const BuildPlan* plan;
     int count;
+    std::atomic<uint64_t> next_chunk;
 };
 
-void classifyShare(int share, void* context) {
-    const PlanShares& s = *static_cast<const PlanShares*>(context);
+void classifyShare(int, void* context) {
+    PlanShares& s = *static_cast<PlanShares*>(context);
     const uint64_t n = s.plan->entries;
-    classifySpan(*s.plan, n * share / s.count, n * (share + 1) / s.count);
+    for (;;) {
+        const uint64_t begin = s.next_chunk.fetch_add(1, std::memory_order_relaxed) * CODES_PER_CHUNK;
+        if (begin >= n) return;
+        classifySpan(*s.plan, begin, begin + CODES_PER_CHUNK < n ? begin + CODES_PER_CHUNK : n);
+    }
 }
 
-// The plan on a burst of threads over disjoint code ranges, then its copies.
+// The plan on a burst of threads over disjoint chunks of codes, then its copies.
 // Every code is classified by the same function whichever thread takes it,
 // so the tables come out the same as from one thread.
 void runPlan(const BuildPlan& plan) {
@@ -711,7 +723,7 @@ void runPlan(const BuildPlan& plan) {
     if (plan.count > 0) {
         const uint64_t useful = plan.entries / CODES_PER_THREAD + 1;
         const int threads = burstThreads();
-        PlanShares shares = {&plan, useful < static_cast<uint64_t>(threads) ? static_cast<int>(useful) : threads};
+        PlanShares shares = {&plan, useful < static_cast<uint64_t>(threads) ? static_cast<int>(useful) : threads, {0}};
         runBurst(shares.count, classifyShare, &shares);
     }
     for (int c = 0; c < plan.copy_count; ++c) {

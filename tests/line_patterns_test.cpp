@@ -387,7 +387,8 @@ constexpr uint32_t SEQUENTIAL_STRIDE = 1;
 #endif
 
 TEST(LinePatterns, ThreadedBuildEqualsOneThreadOverEveryCode) {
-    // 3 threads cut the codes at boundaries that fall inside lengths, 8 at others.
+    // The threads take chunks of codes in whatever order they get to them;
+    // 3 and 8 threads interleave them differently.
     struct Build {
         uint16_t rule;
         int threads;
