@@ -365,14 +365,15 @@ void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule) {
 // ---------------------------------------------------------------------------
 // The table build classifies codes of 12 cells and more in blocks of 16 that
 // differ only in their lowest 4 cells. Which windows hold a template does not
-// depend on claims, so it is found before the claims are run: the windows
-// from position 4 up read no cell of the low 4 and are matched once a block,
-// bit-parallel as in classifyLine, and the windows at 0..3, which read only
-// cells 0..11, come from a table of the 4096 arrangements of those cells.
-// What is left per code is the claim scan over the passes that hold a
-// window, with every match's record worked out beforehand. It is the scan of
-// classifyLine, pass for pass and window for window, so the entries are the
-// same bytes. Shorter codes (4064 of them) take classifyLine itself.
+// depend on claims, so it is found before the claims are run, from a table
+// of the windows at 0..3 (which read only cells 0..11) for each of the 4096
+// arrangements of 12 cells: the windows from position 4 up read no cell of
+// the low 4 and are looked up once a block, 4 cells at a time, and those at
+// 0..3 once a code. What is left per code is the claim scan over the passes
+// that hold a window, with every match's record worked out beforehand. It is
+// the scan of classifyLine, pass for pass and window for window, so the
+// entries are the same bytes. Shorter codes (4064 of them) take classifyLine
+// itself.
 
 namespace {
 
@@ -419,30 +420,21 @@ MatchRecord* match_records[PASS_COUNT];
 constexpr uint32_t keyBytes(uint16_t key_kind, uint32_t pos) { return key_kind | pos << 16; }
 static_assert(sizeof(KeyPair) == 4 && offsetof(KeyPair, pos) == 2);
 
-template <int P>
-inline uint32_t passWindows(const uint32_t* stones, const uint32_t* gaps) {
-    constexpr Pass pass = kPasses[P];
-    return passMatches<pass.first_row>(stones, gaps, std::make_integer_sequence<int, pass.last_row - pass.first_row + 1>{});
-}
-
-template <int... P>
-inline void findWindows(PassWindows& w, uint32_t code, std::integer_sequence<int, P...>) {
-    uint32_t stones[9], gaps[9];
-    for (int j = 0; j < 9; ++j) {
-        stones[j] = code >> j;
-        gaps[j] = ~code >> j;
-    }
-    ((w.windows[P] = passWindows<P>(stones, gaps)), ...);
-}
-
-// Windows from position 4 up of the block holding code, within length.
+// Windows from position 4 up of the block holding code, within length (at
+// most 20 cells): the window at 4k + u of the code is the window at u of its
+// cells from 4k on.
 void blockWindows(PassWindows& w, uint32_t code, int length) {
-    findWindows(w, code & ~LOW_MASK, std::make_integer_sequence<int, PASS_COUNT>{});
+    const LowWindows& at_4 = low_windows[(code >> 4) & ((1u << LOW_READ) - 1)];
+    const LowWindows& at_8 = low_windows[(code >> 8) & ((1u << LOW_READ) - 1)];
+    const LowWindows& at_12 = low_windows[(code >> 12) & ((1u << LOW_READ) - 1)];
+    const LowWindows& at_16 = low_windows[(code >> 16) & ((1u << LOW_READ) - 1)];
+    static_assert(LOW_CELLS == 4);
     w.passes = 0;
     for (int p = 0; p < PASS_COUNT; ++p) {
-        const int width = kPasses[p].width;
-        w.windows[p] &= ((1u << (length - width + 1)) - 1) & ~LOW_MASK;
-        if (w.windows[p]) w.passes |= 1u << p;
+        const uint32_t windows = uint32_t{at_4.windows[p]} << 4 | uint32_t{at_8.windows[p]} << 8 |
+                                 uint32_t{at_12.windows[p]} << 12 | uint32_t{at_16.windows[p]} << 16;
+        w.windows[p] = windows & ((1u << (length - kPasses[p].width + 1)) - 1);
+        w.passes |= static_cast<uint32_t>(w.windows[p] != 0) << p;
     }
 }
 
@@ -542,7 +534,10 @@ inline bool scanPass(ScanState& s, uint32_t windows) {
 // asks, at each exact-five pass, whether it would match there.
 template <bool Exact, bool Leave, int P>
 inline bool scanStep(ScanState& s, uint32_t passes, const PassWindows& block, const LowWindows& low) {
-    const bool present = passes >> P & 1;
+    // A pass of four templates or more holds a window in most codes: testing
+    // whether it does would cost more mispredicted branches than it saves.
+    constexpr bool common = kPasses[P].last_row - kPasses[P].first_row >= 3;
+    const bool present = common || (passes >> P & 1);
     if constexpr (kPasses[P].exact_only && !Exact) {
         if (Leave && present && openWindows<P>(s, block.windows[P] | low.windows[P]) != 0) s.exact_matched = true;
     } else {
