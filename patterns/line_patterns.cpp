@@ -420,20 +420,34 @@ MatchRecord* match_records[PASS_COUNT];
 constexpr uint32_t keyBytes(uint16_t key_kind, uint32_t pos) { return key_kind | pos << 16; }
 static_assert(sizeof(KeyPair) == 4 && offsetof(KeyPair, pos) == 2);
 
-// Windows from position 4 up of the block holding code, within length (at
-// most 20 cells): the window at 4k + u of the code is the window at u of its
-// cells from 4k on.
-void blockWindows(PassWindows& w, uint32_t code, int length) {
-    const LowWindows& at_4 = low_windows[(code >> 4) & ((1u << LOW_READ) - 1)];
+struct LengthLimits {
+    uint32_t windows[PASS_COUNT];  // the windows of each pass that fit in the stretch
+};
+
+LengthLimits limitsFor(int length) {
+    LengthLimits limits;
+    for (int p = 0; p < PASS_COUNT; ++p) limits.windows[p] = (1u << (length - kPasses[p].width + 1)) - 1;
+    return limits;
+}
+
+// The windows at 4k + u of a code are the windows at u of its cells from 4k
+// on (a code has at most 20 cells). From position 8 up they change every 256
+// codes, from 4 up every 16: the block's windows are the upper ones and a
+// lookup.
+void upperWindows(uint32_t (&upper)[PASS_COUNT], uint32_t code) {
     const LowWindows& at_8 = low_windows[(code >> 8) & ((1u << LOW_READ) - 1)];
     const LowWindows& at_12 = low_windows[(code >> 12) & ((1u << LOW_READ) - 1)];
     const LowWindows& at_16 = low_windows[(code >> 16) & ((1u << LOW_READ) - 1)];
+    for (int p = 0; p < PASS_COUNT; ++p)
+        upper[p] = uint32_t{at_8.windows[p]} << 8 | uint32_t{at_12.windows[p]} << 12 | uint32_t{at_16.windows[p]} << 16;
+}
+
+void blockWindows(PassWindows& w, const uint32_t (&upper)[PASS_COUNT], uint32_t code, const LengthLimits& limits) {
     static_assert(LOW_CELLS == 4);
+    const LowWindows& at_4 = low_windows[(code >> 4) & ((1u << LOW_READ) - 1)];
     w.passes = 0;
     for (int p = 0; p < PASS_COUNT; ++p) {
-        const uint32_t windows = uint32_t{at_4.windows[p]} << 4 | uint32_t{at_8.windows[p]} << 8 |
-                                 uint32_t{at_12.windows[p]} << 12 | uint32_t{at_16.windows[p]} << 16;
-        w.windows[p] = windows & ((1u << (length - kPasses[p].width + 1)) - 1);
+        w.windows[p] = (upper[p] | uint32_t{at_4.windows[p]} << 4) & limits.windows[p];
         w.passes |= static_cast<uint32_t>(w.windows[p] != 0) << p;
     }
 }
@@ -577,9 +591,12 @@ inline void reclassifyInBlock(LineEntry& entry, uint32_t code, const PassWindows
 
 template <bool Exact>
 void classifyBlocks(LineEntry* table, int length, uint32_t lo, uint32_t hi, bool rule_change) {
+    const LengthLimits limits = limitsFor(length);
+    uint32_t upper[PASS_COUNT];
     PassWindows block{};
     for (uint32_t code = lo; code < hi; ++code) {
-        if (code == lo || (code & LOW_MASK) == 0) blockWindows(block, code, length);
+        if (code == lo || (code & 0xFF) == 0) upperWindows(upper, code);
+        if (code == lo || (code & LOW_MASK) == 0) blockWindows(block, upper, code, limits);
         if (rule_change) {
             reclassifyInBlock<Exact>(table[code], code, block);
         } else {
