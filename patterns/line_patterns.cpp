@@ -540,38 +540,42 @@ inline bool scanPass(ScanState& s, uint32_t windows) {
     return (s.code & ~s.claimed) == 0;
 }
 
+// What a scan finds besides the entry. With PROBE it finds whether an
+// exact-five pass matches in the exact scan of the code. Where none does,
+// the exact-five passes match nothing and claim nothing, and the code
+// classifies the same under every rule. Up to the first exact-five match
+// the scans of both rule classes are one, so a free-style scan only asks,
+// at each exact-five pass, whether it would match there.
+enum ScanMode { PLAIN, PROBE };
+
 // The passes of the rule class in order, while any stone is unclaimed.
-// With Leave (a rule change), the scan also finds whether an exact-five
-// pass matches in the exact scan, and stops after the last of them when
-// none does: the code then classifies the same under every rule. Up to the
-// first exact-five match the two scans are one, so a free-style scan only
-// asks, at each exact-five pass, whether it would match there.
-template <bool Exact, bool Leave, int P>
+template <bool Exact, ScanMode Mode, int P>
 inline bool scanStep(ScanState& s, uint32_t passes, const PassWindows& block, const LowWindows& low) {
     // A pass of four templates or more holds a window in most codes: testing
     // whether it does would cost more mispredicted branches than it saves.
     constexpr bool common = kPasses[P].last_row - kPasses[P].first_row >= 3;
     const bool present = common || (passes >> P & 1);
     if constexpr (kPasses[P].exact_only && !Exact) {
-        if (Leave && present && openWindows<P>(s, block.windows[P] | low.windows[P]) != 0) s.exact_matched = true;
+        if (Mode != PLAIN && (passes >> P & 1) && openWindows<P>(s, block.windows[P] | low.windows[P]) != 0)
+            s.exact_matched = true;
     } else {
-        if (present && scanPass<P>(s, block.windows[P] | low.windows[P])) return true;
+        return present && scanPass<P>(s, block.windows[P] | low.windows[P]);
     }
-    return Leave && P == LAST_EXACT_PASS && !s.exact_matched;
+    return false;
 }
 
-template <bool Exact, bool Leave, int... P>
+template <bool Exact, ScanMode Mode, int... P>
 inline void scanPasses(ScanState& s, const PassWindows& block, const LowWindows& low,
                        std::integer_sequence<int, P...>) {
     const uint32_t passes = block.passes | low.passes;
-    (scanStep<Exact, Leave, P>(s, passes, block, low) || ...);
+    (scanStep<Exact, Mode, P>(s, passes, block, low) || ...);
 }
 
-template <bool Exact, bool Leave>
+template <bool Exact, ScanMode Mode>
 inline void scanCode(ScanState& s, uint32_t code, const PassWindows& block) {
     startScan(s, code);
-    scanPasses<Exact, Leave>(s, block, low_windows[code & ((1u << LOW_READ) - 1)],
-                             std::make_integer_sequence<int, PASS_COUNT>{});
+    scanPasses<Exact, Mode>(s, block, low_windows[code & ((1u << LOW_READ) - 1)],
+                            std::make_integer_sequence<int, PASS_COUNT>{});
 }
 
 void writeEntry(LineEntry& entry, const ScanState& s) {
@@ -579,32 +583,81 @@ void writeEntry(LineEntry& entry, const ScanState& s) {
     std::memcpy(entry.keys, s.draft.keys, sizeof entry.keys);
 }
 
-// A rule change: the entry holds the code under the other rule class and is
-// written again only where an exact-five pass matches in the exact scan.
-template <bool Exact>
-inline void reclassifyInBlock(LineEntry& entry, uint32_t code, const PassWindows& block) {
-    if (((block.passes | low_windows[code & ((1u << LOW_READ) - 1)].passes) & EXACT_PASSES) == 0) return;
-    ScanState s;
-    scanCode<Exact, true>(s, code, block);
-    if (s.exact_matched) writeEntry(entry, s);
+// For every code of 12 cells and more, whether it classifies differently
+// under the two rule classes (an exact-five pass matches in its exact
+// scan): bit code of length L's 2^L bits, which start at bit 2^L. Any build
+// of a length finds them on the way, and they hold for good: a later rule
+// change writes those codes and reads no other.
+uint64_t differ_words[(size_t{1} << 21) / 64];
+bool differ_known[21];
+
+uint64_t* differWords(int length) { return differ_words + (size_t{1} << length) / 64; }
+
+// The windows of the block a thread is in, found again when it moves to
+// another.
+struct BlockCursor {
+    LengthLimits limits;
+    uint32_t block_code;  // the block's first code, or NO_BLOCK
+    uint32_t upper_code;  // code >> 8 of the upper windows' codes
+    uint32_t upper[PASS_COUNT];
+    PassWindows windows;
+};
+
+constexpr uint32_t NO_BLOCK = ~0u;
+
+BlockCursor startCursor(int length) {
+    BlockCursor c{};
+    c.limits = limitsFor(length);
+    c.block_code = c.upper_code = NO_BLOCK;
+    return c;
 }
 
+inline void enterBlock(BlockCursor& c, uint32_t code) {
+    const uint32_t block = code & ~LOW_MASK;
+    if (block == c.block_code) return;
+    if (block >> 8 != c.upper_code) {
+        upperWindows(c.upper, block);
+        c.upper_code = block >> 8;
+    }
+    blockWindows(c.windows, c.upper, block, c.limits);
+    c.block_code = block;
+}
+
+// Every code [lo, hi) of a length, and which of them differ between the
+// rule classes. A thread writes whole words of differ_words: the codes of
+// a length come in chunks of a multiple of 64.
 template <bool Exact>
-void classifyBlocks(LineEntry* table, int length, uint32_t lo, uint32_t hi, bool rule_change) {
-    const LengthLimits limits = limitsFor(length);
-    uint32_t upper[PASS_COUNT];
-    PassWindows block{};
+void buildCodes(LineEntry* table, int length, uint32_t lo, uint32_t hi) {
+    BlockCursor c = startCursor(length);
+    uint64_t* const words = differWords(length);
+    uint64_t word = 0;
     for (uint32_t code = lo; code < hi; ++code) {
-        if (code == lo || (code & 0xFF) == 0) upperWindows(upper, code);
-        if (code == lo || (code & LOW_MASK) == 0) blockWindows(block, upper, code, limits);
-        if (rule_change) {
-            reclassifyInBlock<Exact>(table[code], code, block);
-        } else {
-            ScanState s;
-            scanCode<Exact, false>(s, code, block);
-            writeEntry(table[code], s);
+        enterBlock(c, code);
+        ScanState s;
+        scanCode<Exact, PROBE>(s, code, c.windows);
+        writeEntry(table[code], s);
+        word |= uint64_t{s.exact_matched} << (code & 63);
+        if ((code & 63) == 63) {
+            words[code >> 6] = word;
+            word = 0;
         }
     }
+}
+
+// A rule change over codes [lo, hi), the entries holding the other rule
+// class: the codes that differ alone are written.
+template <bool Exact>
+void changeCodes(LineEntry* table, int length, uint32_t lo, uint32_t hi) {
+    BlockCursor c = startCursor(length);
+    const uint64_t* const words = differWords(length);
+    for (uint32_t w = lo >> 6; w < hi >> 6; ++w)
+        for (uint64_t bits = words[w]; bits; bits &= bits - 1) {
+            const uint32_t code = w << 6 | std::countr_zero(bits);
+            enterBlock(c, code);
+            ScanState s;
+            scanCode<Exact, PLAIN>(s, code, c.windows);
+            writeEntry(table[code], s);
+        }
 }
 
 }  // namespace
@@ -667,9 +720,20 @@ struct BuildPlan {
     int copy_count;
 };
 
+// A rule change where the codes that differ are not known (never so after
+// a build of the length, but cheap to be sure of) builds the length whole.
 void addJob(BuildPlan& plan, LineEntry* table, int length, uint16_t rule, bool rule_change = false) {
+    rule_change = rule_change && (length < LOW_READ || differ_known[length]);
     plan.jobs[plan.count++] = {table, length, rule, rule_change};
     plan.entries += uint64_t{1} << length;
+}
+
+template <bool Exact>
+void classifyBlocks(const BuildJob& job, uint32_t lo, uint32_t hi) {
+    if (job.rule_change)
+        changeCodes<Exact>(job.table, job.length, lo, hi);
+    else
+        buildCodes<Exact>(job.table, job.length, lo, hi);
 }
 
 // Classifies codes [begin, end) of the plan, numbered job after job.
@@ -683,9 +747,9 @@ void classifySpan(const BuildPlan& plan, uint64_t begin, uint64_t end) {
         if (job.length >= LOW_READ) {
             const uint32_t from = static_cast<uint32_t>(lo), to = static_cast<uint32_t>(hi);
             if (isExactRule(job.rule))
-                classifyBlocks<true>(job.table, job.length, from, to, job.rule_change);
+                classifyBlocks<true>(job, from, to);
             else
-                classifyBlocks<false>(job.table, job.length, from, to, job.rule_change);
+                classifyBlocks<false>(job, from, to);
         } else {
             for (uint64_t code = lo; code < hi; ++code) {
                 const uint32_t c = static_cast<uint32_t>(code);
@@ -704,7 +768,7 @@ constexpr uint64_t CODES_PER_THREAD = 1u << 13;
 // runs less (a loaded machine) takes fewer, and none waits for the slowest
 // share. A chunk holds whole blocks.
 constexpr uint64_t CODES_PER_CHUNK = 1u << 13;
-static_assert(CODES_PER_CHUNK % (1u << LOW_CELLS) == 0);
+static_assert(CODES_PER_CHUNK % 64 == 0 && CODES_PER_CHUNK % (1u << LOW_CELLS) == 0);
 
 struct PlanShares {
     const BuildPlan* plan;
@@ -738,6 +802,8 @@ void runPlan(const BuildPlan& plan) {
         PlanShares shares = {&plan, useful < static_cast<uint64_t>(threads) ? static_cast<int>(useful) : threads, {0}};
         runBurst(shares.count, classifyShare, &shares);
     }
+    for (int j = 0; j < plan.count; ++j)
+        if (plan.jobs[j].length >= LOW_READ) differ_known[plan.jobs[j].length] = true;
     for (int c = 0; c < plan.copy_count; ++c) {
         const CopyJob& copy = plan.copies[c];
         std::memcpy(copy.to, copy.from, (size_t{1} << copy.length) * sizeof(LineEntry));

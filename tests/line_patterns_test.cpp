@@ -429,6 +429,21 @@ TEST(LinePatterns, RuleChangeReclassifiesOnlyWhatCanDiffer) {
     }
 }
 
+// Which codes differ between the rule classes is found by the build itself:
+// by the exact scan, or by the free-style scan asking at each exact-five
+// pass whether it would match there. A rule change writes those codes alone,
+// so after a build of either class it must leave the tables as a fresh
+// build of the other would.
+TEST(LinePatterns, RuleChangeAfterABuildOfEitherClassEqualsAFreshBuild) {
+    for (const uint16_t built : {1, 0}) {
+        const uint16_t changed = built == 1 ? 0 : 1;
+        SCOPED_TRACE("built under rule " + std::to_string(built) + ", changed to " + std::to_string(changed));
+        buildLineTables(built, 20);
+        ensureLineTables(changed, 20);
+        EXPECT_EQ(differFromSequential("line_tables", line_tables, 20, changed, SEQUENTIAL_STRIDE), 0);
+    }
+}
+
 TEST(LinePatterns, TableMemoryFollowsTheBoard) {
     constexpr size_t SHORT_SET = ((size_t{1} << 16) - 32) * sizeof(LineEntry);  // lengths 5..15
     constexpr size_t LONG_SET = ((size_t{1} << 21) - (size_t{1} << 16)) * sizeof(LineEntry);  // 16..20
