@@ -583,6 +583,18 @@ void writeEntry(LineEntry& entry, const ScanState& s) {
     std::memcpy(entry.keys, s.draft.keys, sizeof entry.keys);
 }
 
+// A build writes each entry to its table and, where the other table set
+// needs the same length under the same classification, to that one too.
+struct TablePair {
+    LineEntry* table;
+    LineEntry* twin;  // or nullptr
+};
+
+inline void writeEntry(const TablePair& to, uint32_t code, const ScanState& s) {
+    writeEntry(to.table[code], s);
+    if (to.twin) writeEntry(to.twin[code], s);
+}
+
 // For every code of 12 cells and more, whether it classifies differently
 // under the two rule classes (an exact-five pass matches in its exact
 // scan): bit code of length L's 2^L bits, which start at bit 2^L. Any build
@@ -627,7 +639,7 @@ inline void enterBlock(BlockCursor& c, uint32_t code) {
 // rule classes. A thread writes whole words of differ_words: the codes of
 // a length come in chunks of a multiple of 64.
 template <bool Exact>
-void buildCodes(LineEntry* table, int length, uint32_t lo, uint32_t hi) {
+void buildCodes(const TablePair& to, int length, uint32_t lo, uint32_t hi) {
     BlockCursor c = startCursor(length);
     uint64_t* const words = differWords(length);
     uint64_t word = 0;
@@ -635,7 +647,7 @@ void buildCodes(LineEntry* table, int length, uint32_t lo, uint32_t hi) {
         enterBlock(c, code);
         ScanState s;
         scanCode<Exact, PROBE>(s, code, c.windows);
-        writeEntry(table[code], s);
+        writeEntry(to, code, s);
         word |= uint64_t{s.exact_matched} << (code & 63);
         if ((code & 63) == 63) {
             words[code >> 6] = word;
@@ -695,11 +707,13 @@ void pointTables() {
     }
 }
 
-// One table length to build: every code of tables[length] under rule, or,
-// when the table holds the other rule class (a rule change), only the codes
-// that the exact-five passes can classify differently.
+// One table length to build: every code of tables[length] under rule (and
+// of twin, a length of the other set that needs the same entries), or, when
+// the table holds the other rule class (a rule change), only the codes that
+// the exact-five passes can classify differently.
 struct BuildJob {
     LineEntry* table;
+    LineEntry* twin;
     int length;
     uint16_t rule;
     bool rule_change;
@@ -724,7 +738,7 @@ struct BuildPlan {
 // a build of the length, but cheap to be sure of) builds the length whole.
 void addJob(BuildPlan& plan, LineEntry* table, int length, uint16_t rule, bool rule_change = false) {
     rule_change = rule_change && (length < LOW_READ || differ_known[length]);
-    plan.jobs[plan.count++] = {table, length, rule, rule_change};
+    plan.jobs[plan.count++] = {table, nullptr, length, rule, rule_change};
     plan.entries += uint64_t{1} << length;
 }
 
@@ -733,7 +747,7 @@ void classifyBlocks(const BuildJob& job, uint32_t lo, uint32_t hi) {
     if (job.rule_change)
         changeCodes<Exact>(job.table, job.length, lo, hi);
     else
-        buildCodes<Exact>(job.table, job.length, lo, hi);
+        buildCodes<Exact>({job.table, job.twin}, job.length, lo, hi);
 }
 
 // Classifies codes [begin, end) of the plan, numbered job after job.
@@ -755,6 +769,7 @@ void classifySpan(const BuildPlan& plan, uint64_t begin, uint64_t end) {
                 const uint32_t c = static_cast<uint32_t>(code);
                 if (job.rule_change && classifiedAlikeUnderEveryRule(c, job.length)) continue;
                 classifyLine(job.table[code], c, job.length, job.rule);
+                if (job.twin) job.twin[code] = job.table[code];
             }
         }
         first += codes;
@@ -812,9 +827,10 @@ void runPlan(const BuildPlan& plan) {
 
 // Plans the lengths that differ from what is asked for: with lines, the line
 // tables up to max_length under rule; with freestyle, the free-style set. A
-// free-style length that the other set holds (or is about to) is copied
-// from it rather than classified again: the same codes through the same
-// classifier give the same bytes.
+// free-style length that the other set holds is copied from it, and one
+// that it is about to hold is written by the same build, rather than
+// classified again: the same codes through the same classifier give the
+// same bytes.
 void planTables(BuildPlan& plan, bool lines, uint16_t rule, int max_length, bool freestyle) {
     if (lines) provide(line_short, SHORT_ENTRIES);
     if (lines && max_length > SHORT_MAX) provide(line_long, LONG_ENTRIES);
@@ -826,15 +842,22 @@ void planTables(BuildPlan& plan, bool lines, uint16_t rule, int max_length, bool
         LineEntry* const free_style = length <= SHORT_MAX ? freestyle_tables[length] : nullptr;
         const bool line_needed = lines && length <= max_length && line && line_held[length] != line_class;
         const bool free_needed = freestyle && free_style && freestyle_held[length] != 1;
+        BuildJob* line_job = nullptr;
         if (line_needed) {
-            if (line_class == 1 && !free_needed && free_style && freestyle_held[length] == 1)
+            if (line_class == 1 && !free_needed && free_style && freestyle_held[length] == 1) {
                 plan.copies[plan.copy_count++] = {line, free_style, length};
-            else
+            } else {
                 addJob(plan, line, length, rule, line_held[length] != 0);
+                line_job = &plan.jobs[plan.count - 1];
+            }
             line_held[length] = line_class;
         }
         if (free_needed) {
-            if (line && line_held[length] == 1)
+            // A full free-style build of the line length writes both; a line
+            // length held already is copied.
+            if (line_job && line_class == 1 && !line_job->rule_change)
+                line_job->twin = free_style;
+            else if (line && line_held[length] == 1)
                 plan.copies[plan.copy_count++] = {free_style, line, length};
             else
                 addJob(plan, free_style, length, 0);

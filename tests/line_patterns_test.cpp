@@ -455,7 +455,10 @@ TEST(LinePatterns, TableMemoryFollowsTheBoard) {
     // 15 -> 20 -> 15 and a rule change each way: what is held must always be
     // what the rule and the board ask for, never what an earlier board left.
     // A length left over or never built differs almost everywhere, so every
-    // 13th code tells; every code is the business of the test above.
+    // 13th code of 20 x 20 tells; every code is the business of the tests
+    // above. On 15 x 15 every code is compared: the first step, the first
+    // START of a process, builds both sets in one pass that writes each entry
+    // twice, and the later ones copy between the sets.
     constexpr uint32_t STRIDE = 13;
     // Returning to a board under the rule its tables last held must build
     // them again all the same: their memory went back to the system.
@@ -470,9 +473,10 @@ TEST(LinePatterns, TableMemoryFollowsTheBoard) {
         for (int length = 16; length <= 20; ++length) EXPECT_EQ(line_tables[length] != nullptr, s.board == 20);
         for (int length = 5; length <= 15; ++length) EXPECT_EQ(freestyle_tables[length] != nullptr, s.board == 15);
         const uint16_t exact_or_not = isExactRule(s.rule) ? 1 : 0;
-        EXPECT_EQ(differFromSequential("line_tables", line_tables, s.board, exact_or_not, STRIDE), 0);
+        const uint32_t stride = s.board == 15 ? SEQUENTIAL_STRIDE : STRIDE;
+        EXPECT_EQ(differFromSequential("line_tables", line_tables, s.board, exact_or_not, stride), 0);
         if (s.board == 15) {
-            EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0, STRIDE), 0);
+            EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0, stride), 0);
         }
     }
     // A harness that keeps what it built holds both boards' tables.
