@@ -636,8 +636,9 @@ inline void enterBlock(BlockCursor& c, uint32_t code) {
 }
 
 // Every code [lo, hi) of a length, and which of them differ between the
-// rule classes. A thread writes whole words of differ_words: the codes of
-// a length come in chunks of a multiple of 64.
+// rule classes. A thread writes whole words of differ_words: the threads
+// take chunks of a multiple of 64 codes, and the jobs come longest first,
+// so that a job of 12 cells or more starts at a multiple of 4096.
 template <bool Exact>
 void buildCodes(const TablePair& to, int length, uint32_t lo, uint32_t hi) {
     BlockCursor c = startCursor(length);
