@@ -380,14 +380,6 @@ namespace {
 constexpr int LOW_CELLS = 4;             // the block: codes alike above cell 3
 constexpr int LOW_READ = LOW_CELLS + 8;  // cells the windows at 0..3 read
 constexpr uint32_t LOW_MASK = (1u << LOW_CELLS) - 1;
-constexpr uint32_t EXACT_PASSES = [] {
-    uint32_t mask = 0;
-    for (int p = 0; p < PASS_COUNT; ++p)
-        if (kPasses[p].exact_only) mask |= 1u << p;
-    return mask;
-}();
-// The exact-five passes all come before this one.
-constexpr int LAST_EXACT_PASS = 31 - std::countl_zero(EXACT_PASSES);
 
 // Windows of each pass (bit u: the window at u) that hold a template of it,
 // and the passes with any such window.
