@@ -109,10 +109,9 @@ struct Position {
 // the per-ply slots only those of the current ply, board cells only. The
 // slots below the ply are not copied, so dst serves searches from that ply
 // but no unmake beyond it; the memo is a cache that is exact whatever it
-// holds. Off the board dst must be
-// as the new-game reset leaves every slot (and a position value-initialised
-// is): the first copy onto a position of another board size copies it whole.
-// A field added above must be added here.
+// holds. Off the board dst must be as the new-game reset leaves every slot
+// (and a position value-initialised is): the first copy onto a position of
+// another board size copies it whole. A field added above must be added here.
 void copySearchRoot(Position& dst, const Position& src);
 
 // Recomputes the hash from the board (debug checks and tests).

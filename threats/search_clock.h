@@ -38,9 +38,9 @@ constexpr int32_t CLOCK_CHECK_INTERVAL = 128;
 inline void readClockAtNextNode(Position& pos) { pos.clock_countdown = 0; }
 
 // Counts one node of a bounded search on pos and tells whether its budget is
-// spent: the node limit, a stop request, the search abandoned, or the deadline (an absolute
-// clockMs() reading, which deadline_ms() gives only when the clock is read)
-// reached.
+// spent: the node limit, a stop request, the search abandoned by another
+// thread, or the deadline (an absolute clockMs() reading, which deadline_ms()
+// gives only when the clock is read) reached.
 template <typename Deadline>
 inline bool budgetSpent(Position& pos, Deadline deadline_ms) {
     if (++pos.nodes > pos.node_limit) return true;
