@@ -12,6 +12,8 @@
 // the position as it stands, and restored from a log of what changed.
 #pragma once
 
+#include <atomic>
+
 #include "position/cell_list.h"
 #include "position/position.h"
 #include "position/zobrist.h"
@@ -96,6 +98,9 @@ struct Position {
     int64_t threat_deadline_ms = INT64_MAX;
     uint64_t nodes;
     uint64_t node_limit = UINT64_MAX;
+    // Raised by another thread when the search on this position is no longer
+    // needed, read with the clock; nullptr: nothing can abandon it.
+    const std::atomic<bool>* abandon = nullptr;
     // Makes of either kind since the counter was last reset: the node count
     // of the threat searches, kept for the benchmarks' signatures.
     uint64_t make_count;
@@ -137,6 +142,16 @@ struct Position {
     GainLanes gain_lanes[2][MAX_CELLS][4][GAIN_WAYS];
     GainKeyCells gain_key_cells[2][MAX_CELLS][4][GAIN_WAYS];
 };
+
+// dst := src as far as a search from src's ply reads it: every field above
+// but abandon (dst's own), the root results and the memo of gains, board
+// cells only: of the per-ply slots only those of the current ply, the masks
+// and the candidates as they stand, and of the undo logs their lengths but
+// not their records. So dst serves searches from that ply but no unmake
+// beyond it; the memo is a cache that is exact whatever it holds. Off the board dst must be as the new-game reset leaves every slot
+// (and a position value-initialised is): the first copy onto a position of
+// another board size copies it whole. A field added above must be added here.
+void copySearchRoot(Position& dst, const Position& src);
 
 // Recomputes the hash from the board (debug checks and tests).
 uint64_t recomputeHash(const Position& pos);

@@ -19,15 +19,10 @@ bool memory_warned = false;
 
 namespace {
 
-// What a helper thread of the root tests reserves for its stack: the C
-// library's default, which it keeps cached after the join.
-constexpr size_t HELPER_STACK_BYTES = size_t{8} << 20;
-
 // Everything but the transposition table and the margin: the line tables of
 // the board, the game's position, the helper threads' positions and stacks.
 size_t bytesBesideTheTable() {
-    const size_t helpers = searchThreadBytes() / sizeof(Position);
-    return lineTableBytes() + sizeof(Position) + searchThreadBytes() + helpers * HELPER_STACK_BYTES;
+    return lineTableBytes() + sizeof(Position) + searchThreadBytes();
 }
 
 }  // namespace

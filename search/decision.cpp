@@ -137,18 +137,19 @@ Cell decide(Position& pos) {
         std::fprintf(message_out, "MESSAGE %s VCF!\n", colourName(engine));
         return threat_move;
     }
+    // With them, 7: the tests of the moves after which the opponent wins by
+    // VCT. Both are shared out among the threads, but a node limit must count
+    // the nodes in one order to be repeatable: then one thread does them all.
+    const uint32_t threads = limits.max_nodes > 0 ? 1 : limits.threads;
     threat_move = front(list);
-    v = searchVct(pos, params.vct_depth, engine, engine, threat_move, -SCORE_INF, SCORE_INF, true);
+    bool loses[MAX_CELLS];
+    v = searchRootThreats(pos, true, &list, engine, threads, threat_move, loses);
     if (threatWin(pos, v)) {
         std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(engine));
         return threat_move;
     }
 
     // 7. Drop the moves after which the opponent wins by VCT, unless all do.
-    // The tests are shared out among the threads, but a node limit must count
-    // the nodes in one order to be repeatable: then one thread does them all.
-    bool loses[MAX_CELLS];
-    findOpponentVcts(pos, list, engine, limits.max_nodes > 0 ? 1 : limits.threads, loses);
     CellList kept = list;
     int index = 0;
     FOR_EACH_CELL(m, list) {
