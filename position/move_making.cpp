@@ -77,30 +77,70 @@ void restoreCandidates(Position& pos, uint16_t mark) {
 
 }  // namespace
 
-void makeMove(Position& pos, Cell cell, Colour colour) {
+namespace {
+
+// The full make but the candidate update.
+void makeWithoutCandidates(Position& pos, Cell cell, Colour colour) {
     ++pos.make_count;
     ++pos.ply;
     pos.side_to_move = opp(colour);
     pos.hash ^= ZobristKeys[colour][cell];
     pushBack(pos.played, cell);
-    pos.undo_marks[pos.ply] = {pos.mask_undo_count, pos.node_undo_count};
+    pos.undo_marks[pos.ply] = {pos.mask_undo_count, pos.node_undo_count, cell};
+    pos.full_ply = pos.ply;
     updateThreatsFull(pos, cell, colour);
-    updateCandidates(pos, cell);
     const int8_t* delta = pos.last_move_delta[colour - 1];
     if (delta[FOUR] > 0 || delta[OPEN_THREE_WIDE] + delta[OPEN_THREE_NARROW] > 0)
         pushBack(pos.threat_stones[colour - 1], cell);
 }
 
-// The colour of the stone taken back is read from its cell: B, W and BOARD
-// lines may place one colour twice in a row, so the side to move does not
-// always name it. Afterwards it is that colour's turn again.
+}  // namespace
+
+void makeMove(Position& pos, Cell cell, Colour colour) {
+    currentCandidates(pos);
+    makeWithoutCandidates(pos, cell, colour);
+    updateCandidates(pos, cell);
+    pos.candidates_ply = pos.ply;
+}
+
+void makeThreatMove(Position& pos, Cell cell, Colour colour) { makeWithoutCandidates(pos, cell, colour); }
+
+// Each update put off is applied to the board as it stood after its make:
+// the stones of the later makes are lifted first and put back one by one,
+// so that the list and the log come out as the eager makes leave them (an
+// update that skipped a later stone's cell would leave the list wrong once
+// that stone is taken back).
+void applyPendingCandidates(Position& pos) {
+    const int top = pos.full_ply < pos.ply ? pos.full_ply : pos.ply;
+    int p = pos.candidates_ply;
+    if (p > top) p = top;  // a new game left both behind: the list is empty
+    uint16_t colours[PLY_SLOTS];
+    for (int k = p + 1; k <= top; ++k) {
+        const Cell c = pos.undo_marks[k].cell;
+        colours[k] = pos.board[c];
+        pos.board[c] = 0;
+    }
+    while (p < top) {
+        ++p;
+        const Cell c = pos.undo_marks[p].cell;
+        pos.board[c] = colours[p];
+        pos.undo_marks[p].nodes = pos.node_undo_count;
+        updateCandidates(pos, c);
+    }
+    pos.candidates_ply = static_cast<uint16_t>(p);
+}
+
 void unmakeMove(Position& pos) {
     if (pos.ply == 0) return;
     const UndoMark mark = pos.undo_marks[pos.ply];
+    if (pos.candidates_ply >= pos.ply) {
+        restoreCandidates(pos, mark.nodes);
+        pos.candidates_ply = pos.ply - 1;
+    }
     --pos.ply;
+    pos.full_ply = pos.ply;
     const Cell s = back(pos.played);
     const Colour k = pos.board[s];
-    restoreCandidates(pos, mark.nodes);
     restoreMasks(pos, mark.masks);
     liftStone(pos, s, k);
     pos.side_to_move = k;

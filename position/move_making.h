@@ -6,6 +6,10 @@
 // position it reaches may be classified and evaluated but not searched
 // further.
 //
+// makeThreatMove is makeMove for the threat searches: it puts the candidate
+// update off until a node reads the candidates through currentCandidates,
+// and most nodes never do. unmakeMove takes it back too.
+//
 // makeLeaf goes further for the leaves of the alpha-beta search: it writes
 // only what a leaf reads (the counters and the delta of the new slot, the
 // ply, the side to move and the hash) and leaves the board, the line bits
@@ -17,7 +21,20 @@
 
 // cell: an empty cell of the board; colour: 1 or 2.
 void makeMove(Position& pos, Cell cell, Colour colour);
+void makeThreatMove(Position& pos, Cell cell, Colour colour);
 void unmakeMove(Position& pos);
+
+// Applies the candidate updates the threat makes put off, oldest first.
+// Only at a node reached by full makes: a light stone above them would hide
+// its cell from their updates.
+void applyPendingCandidates(Position& pos);
+
+// The candidates of the position as it stands: every reader inside a threat
+// search goes through here.
+inline const CellList& currentCandidates(Position& pos) {
+    if (pos.candidates_ply < pos.full_ply) applyPendingCandidates(pos);
+    return pos.candidates;
+}
 void makeLight(Position& pos, Cell cell, Colour colour);
 void unmakeLight(Position& pos);
 void makeLeaf(Position& pos, Cell cell, Colour colour);

@@ -43,6 +43,8 @@ void copySearchRoot(Position& dst, const Position& src) {
     copyList(dst.move_list[ply], src.move_list[ply], cells);
     std::memcpy(dst.cell_masks, src.cell_masks, cells * sizeof src.cell_masks[0]);
     copyList(dst.candidates, src.candidates, cells);
+    dst.candidates_ply = src.candidates_ply;
+    dst.full_ply = src.full_ply;
     // The logs' records take src's own moves back, which dst never does; its
     // own makes log above src's, so the logs stay within their capacity.
     dst.mask_undo_count = src.mask_undo_count;

@@ -63,9 +63,12 @@ struct NodeUndo {
     uint8_t moved;
 };
 
-// Where the two logs ended before a full make.
+// Where the two logs ended before a full make, and its cell. nodes is
+// written when the make's candidate update is applied (which a threat
+// search's make puts off).
 struct UndoMark {
     uint16_t masks, nodes;
+    Cell cell;
 };
 
 // A full make writes the masks of at most the four lines through its cell,
@@ -122,6 +125,11 @@ struct Position {
     // overwrites, and its unmake writes them back, newest first.
     uint64_t cell_masks[MAX_CELLS];
     CellList candidates;
+    // The candidates describe the position of ply candidates_ply; the full
+    // makes above it, up to full_ply (the latest full make's ply), have their
+    // updates still to apply: most threat-search nodes never read the list,
+    // so their makes leave it alone until a node does (currentCandidates).
+    uint16_t candidates_ply, full_ply;
     UndoMark undo_marks[PLY_SLOTS];  // [ply]: the logs' ends before the full make that reached ply
     uint16_t mask_undo_count, node_undo_count;
     MaskUndo mask_undo[MASK_UNDO_CAPACITY];
@@ -146,7 +154,8 @@ struct Position {
 // dst := src as far as a search from src's ply reads it: every field above
 // but abandon (dst's own), the root results and the memo of gains, board
 // cells only: of the per-ply slots only those of the current ply, the masks
-// and the candidates as they stand, and of the undo logs their lengths but
+// and the candidates as they stand (src has no candidate update pending:
+// no threat search is running on it), and of the undo logs their lengths but
 // not their records. So dst serves searches from that ply but no unmake
 // beyond it; the memo is a cache that is exact whatever it holds. Off the board dst must be as the new-game reset leaves every slot
 // (and a position value-initialised is): the first copy onto a position of

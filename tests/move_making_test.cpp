@@ -288,4 +288,57 @@ TEST(MoveMaking, FullTwentyBoardStaysInBounds) {
     expectMatchesRecount("unwound board");
 }
 
+// The threat searches' makes put the candidate update off until a node reads
+// the list. Driven through random makes, unmakes and reads, the list read
+// must be, cell for cell and in order, the one a second position keeps with
+// the eager makes.
+Position eager_position;
+
+TEST(MoveMaking, PutOffCandidateUpdatesReadAsTheEagerOnes) {
+    for (uint16_t size : {15, 20}) {
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            emptyBoard(size);
+            startMatch(eager_position, size);
+            resetGame(eager_position, 0, size);
+            uint32_t state = seed * 2654435761u;
+            auto next = [&] {
+                state = state * 1664525u + 1013904223u;
+                return state >> 8;
+            };
+            // A few stones of the game, made eagerly on both.
+            const int opening = 1 + static_cast<int>(next() % 6);
+            for (int i = 0; i < opening; ++i) {
+                const Cell c = static_cast<Cell>(next() % (size * size));
+                if (pos.board[c] != 0) continue;
+                makeMove(pos, c, pos.side_to_move);
+                makeMove(eager_position, c, eager_position.side_to_move);
+            }
+            const int root = pos.ply;
+            for (int step = 0; step < 300; ++step) {
+                const uint32_t r = next() % 10;
+                if (r < 5 && pos.ply < root + 30) {
+                    // A make near the stones: a cell of the eager list.
+                    const std::vector<Cell> near = cellsOf(eager_position.candidates);
+                    if (near.empty()) continue;
+                    const Cell c = near[next() % near.size()];
+                    makeThreatMove(pos, c, pos.side_to_move);
+                    makeMove(eager_position, c, eager_position.side_to_move);
+                } else if (r < 8 && pos.ply > root) {
+                    unmakeMove(pos);
+                    unmakeMove(eager_position);
+                } else {
+                    ASSERT_EQ(cellsOf(currentCandidates(pos)), cellsOf(eager_position.candidates))
+                        << "size " << size << " seed " << seed << " step " << step;
+                    ASSERT_EQ(pos.candidates.count, eager_position.candidates.count);
+                }
+            }
+            while (pos.ply > root) {
+                unmakeMove(pos);
+                unmakeMove(eager_position);
+            }
+            ASSERT_EQ(cellsOf(pos.candidates), cellsOf(eager_position.candidates)) << "seed " << seed;
+        }
+    }
+}
+
 }  // namespace

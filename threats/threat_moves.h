@@ -4,18 +4,45 @@
 
 #include <cstring>
 
+#include "patterns/geometry.h"
 #include "patterns/threat_bookkeeping.h"
 #include "position/move_making.h"
 #include "position/position.h"
 
-// The first cell of the current candidates where colour would complete a
-// five (the block of its four), or NONE16.
+// The first cell of the candidates where colour would complete a five (the
+// block of its four), or NONE16; with no candidate update pending.
 inline Cell firstFiveCell(const Position& pos, Colour colour) {
     const CellList& candidates = pos.candidates;
     FOR_EACH_CELL(e, candidates) {
         if (isKeyCell(pos, e, colour, FIVE_CELL)) return e;
     }
     return NONE16;
+}
+
+// firstFiveCell at a threat-search node. Below the root colour made the last
+// stone, and the node before it, colour to move, had no four of colour (it
+// would have ended the line), so every five cell of colour lies within four
+// steps of that stone on its lines. When exactly one is there it is the only
+// one on the board, and the candidates' order cannot matter, so they are not
+// brought up to date; otherwise, and at the root (where the manager may have
+// placed any stones), the candidates decide.
+inline Cell blockOfFour(Position& pos, Colour colour, bool at_root) {
+    const Cell last = back(pos.played);
+    if (!at_root && last < MAX_CELLS && pos.board[last] == colour) {
+        const BoardGeometry& geo = geometryFor(pos.size);
+        const uint16_t* star = geo.star4[last];
+        Cell found = NONE16;
+        int count = 0;
+        for (int i = 0; i < geo.star4_within4[last]; ++i) {
+            if (isKeyCell(pos, star[i], colour, FIVE_CELL)) {
+                found = star[i];
+                ++count;
+            }
+        }
+        if (count == 1) return found;
+    }
+    currentCandidates(pos);
+    return firstFiveCell(pos, colour);
 }
 
 // The moves of one threat-search node, each cell once, in the order added.
@@ -53,7 +80,7 @@ Score searchThreatMoves(Position& pos, const ThreatMoves& moves, int depth, Colo
         const Cell e = moves.cells[i];
         const bool full = depth > 1;
         if (full)
-            makeMove(pos, e, side);
+            makeThreatMove(pos, e, side);
         else
             makeLight(pos, e, side);
         const Score v = -child(-beta, -alpha);

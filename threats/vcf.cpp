@@ -25,14 +25,14 @@ Score searchVcf(Position& pos, int depth, Colour attacker, Colour side, Cell& be
     // 3. The moves of this node.
     ThreatMoves moves;
     clearMoves(moves);
-    const CellList& candidates = pos.candidates;
     if (pos.threat_counters[pos.ply][o - 1][FOUR] > 0) {
         // Facing a four there is one move: the block on its five cell.
-        const Cell block = firstFiveCell(pos, o);
+        const Cell block = blockOfFour(pos, o, at_root);
         if (block != NONE16) addMove(moves, block);
     } else if (side != attacker) {
         // The attacker made no four: the defender is free, the VCF failed.
     } else if (at_root) {
+        const CellList& candidates = currentCandidates(pos);
         FOR_EACH_CELL(e, candidates) {
             if (isKeyCell(pos, e, side, FOUR_CELL)) addMove(moves, e);
         }

@@ -48,12 +48,12 @@ Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& be
     ThreatMoves moves;
     clearMoves(moves);
     Cell scratch = NONE16;
-    const CellList& candidates = pos.candidates;
     const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
     // Takes the cells that pass test from the candidates (at the root) or
     // from the neighbourhood (below it), in list order.
     auto collect = [&](bool from_candidates, auto test) {
         if (from_candidates) {
+            const CellList& candidates = currentCandidates(pos);
             FOR_EACH_CELL(e, candidates) {
                 if (test(e)) addMove(moves, e);
             }
@@ -65,7 +65,7 @@ Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& be
 
     if (theirs[FOUR] > 0) {
         // 3.1 Facing a four: the block on its five cell, nothing else.
-        const Cell block = firstFiveCell(pos, o);
+        const Cell block = blockOfFour(pos, o, at_root);
         if (block != NONE16) addMove(moves, block);
     } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
         if (side == attacker) {
@@ -80,6 +80,7 @@ Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& be
             const Score v = searchVcf(pos, vcf_depth_for_vct[depth], side, side, scratch, -SCORE_INF, SCORE_INF, true);
             if (v > WIN_THRESHOLD) return v;
             collect(false, [&](Cell e) { return isKeyCell(pos, e, side, FOUR_CELL); });
+            const CellList& candidates = currentCandidates(pos);
             FOR_EACH_CELL(e, candidates) {
                 if (isKeyCell(pos, e, o, THREE_DEFENCE_CELL)) addMove(moves, e);
             }
