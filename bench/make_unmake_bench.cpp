@@ -1,4 +1,5 @@
-// Times make + unmake pairs, full and light, over positions of random games
+// Times make + unmake pairs (full, light, and the threat searches' full make)
+// over positions of random games
 // of 20 to 60 stones on both board sizes: every empty candidate cell of a
 // position (up to 16) is made and taken back, by the side to move.
 //
@@ -77,11 +78,12 @@ double timePairs(const Cell* trials, int n, Colour colour, uint64_t& checksum) {
 }
 
 struct Timing {
-    double full_ns = 0, light_ns = 0;
+    double full_ns = 0, light_ns = 0, threat_ns = 0;
     long pairs = 0;
 };
 
-// One run over all games: ns of the full pairs and of the light pairs.
+// One run over all games: ns of the full pairs, of the light pairs and of the
+// threat searches' full pairs (the candidate update put off, never read).
 Timing runOnce(const std::vector<Game>& games, uint16_t size, uint64_t& checksum) {
     Timing t;
     for (const Game& game : games) {
@@ -95,6 +97,7 @@ Timing runOnce(const std::vector<Game>& games, uint16_t size, uint64_t& checksum
         }
         t.full_ns += timePairs<makeMove, unmakeMove>(trials, n, colour, checksum);
         t.light_ns += timePairs<makeLight, unmakeLight>(trials, n, colour, checksum);
+        t.threat_ns += timePairs<makeThreatMove, unmakeMove>(trials, n, colour, checksum);
         t.pairs += static_cast<long>(REPEATS) * n;
     }
     return t;
@@ -132,19 +135,22 @@ int main(int argc, char** argv) {
     for (uint16_t size : {15, 20}) {
         startMatch(pos, size);
         const std::vector<Game> games = randomGames(size, 0x6D616B65ull + size);
-        std::vector<double> full, light;
+        std::vector<double> full, light, threat;
         long pairs = 0;
         for (int r = 0; r < runs; ++r) {
             const Timing t = runOnce(games, size, checksum);
             full.push_back(t.full_ns / static_cast<double>(t.pairs));
             light.push_back(t.light_ns / static_cast<double>(t.pairs));
+            threat.push_back(t.threat_ns / static_cast<double>(t.pairs));
             pairs = t.pairs;
         }
-        const Spread f = spreadOf(full), l = spreadOf(light);
+        const Spread f = spreadOf(full), l = spreadOf(light), h = spreadOf(threat);
         std::printf("%dx%d  full  make+unmake: median %7.1f ns/pair  (min %7.1f, max %7.1f)  %ld pairs a run\n",
                     size, size, f.median, f.low, f.high, pairs);
         std::printf("%dx%d  light make+unmake: median %7.1f ns/pair  (min %7.1f, max %7.1f)\n", size, size,
                     l.median, l.low, l.high);
+        std::printf("%dx%d  threat make+unmake: median %6.1f ns/pair  (min %7.1f, max %7.1f)\n", size, size,
+                    h.median, h.low, h.high);
     }
     std::printf("checksum %llu\n", static_cast<unsigned long long>(checksum));
     return 0;
