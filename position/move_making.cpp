@@ -33,6 +33,7 @@ void updateCandidates(Position& pos, Cell cell, int cells) {
 void makeMove(Position& pos, Cell cell, Colour colour) {
     ++pos.make_count;
     ++pos.ply;
+    noteDeepestPly(pos);
     pos.side_to_move = opp(colour);
     pos.hash ^= ZobristKeys[colour][cell];
     pushBack(pos.played, cell);
@@ -68,6 +69,7 @@ void unmakeMove(Position& pos) {
 void makeLight(Position& pos, Cell cell, Colour colour) {
     ++pos.make_count;
     ++pos.ply;
+    noteDeepestPly(pos);
     pos.side_to_move = opp(colour);
     pos.hash ^= ZobristKeys[colour][cell];
     pushBack(pos.played, cell);
@@ -89,6 +91,7 @@ void unmakeLight(Position& pos) {
 void makeLeaf(Position& pos, Cell cell, Colour colour) {
     ++pos.make_count;
     ++pos.ply;
+    noteDeepestPly(pos);
     pos.side_to_move = opp(colour);
     pos.hash ^= ZobristKeys[colour][cell];
     updateCountersOnly(pos, cell, colour);
