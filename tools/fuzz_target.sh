@@ -28,9 +28,12 @@ fi
 mkdir -p "$build"
 # The table builders are a function of the rule alone, and the fuzz targets
 # keep their tables (tests/fuzz/table_cache.cpp): coverage hooks there would
-# only slow the first builds. Comparison tracing is off; the dictionary gives
-# the fuzzer the protocol's words, and without it an input runs much faster.
-printf 'src:*/patterns/line_patterns.cpp\nsrc:*/patterns/geometry.cpp\n' >"$build/coverage_ignore.txt"
+# only slow the first builds. The harnesses and what they check with (the
+# model, the recount) are no part of the engine: their edges would only make
+# the fuzzer keep inputs for the checker's sake, at a cost on every input.
+# Comparison tracing is off; the dictionary gives the fuzzer the protocol's
+# words, and without it an input runs much faster.
+printf 'src:*/patterns/line_patterns.cpp\nsrc:*/patterns/geometry.cpp\nsrc:*/tests/*\n' >"$build/coverage_ignore.txt"
 # shellcheck disable=SC2086
 CXX=${CXX:-clang++} cmake -S "$root" -B "$build" $flavour \
     -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF \
