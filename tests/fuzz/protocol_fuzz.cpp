@@ -8,7 +8,8 @@
 // same input and accounts for every reply line and for the match state the
 // engine ends in (size, rule, stones in order, colours, time settings), and a
 // recount from the board alone must agree with everything the engine keeps
-// move by move (counters, key-cell masks, stretches, line stones, hash).
+// move by move (counters, key-cell masks, stretches, line stones, hash), and
+// the slot above the deepest ply reached must be as the new-game reset left it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,31 @@ std::string withShortTurns(const uint8_t* data, size_t size, uint32_t max_turn_m
     return input;
 }
 
+// The new-game reset clears only the slots up to the deepest ply a make has
+// reached since the last reset, so nothing may write a slot above it: the
+// one just above must still be as the reset left it (a full scan of all 401
+// would cost more than the rest of an input).
+bool slotAboveDeepestIsClean(const Position& pos, std::string& why) {
+    if (pos.deepest_ply < pos.ply) return why = "deepest ply below the ply", false;
+    const int p = pos.deepest_ply + 1;
+    if (p >= PLY_SLOTS) return true;
+    static const CellList cleared = [] {
+        CellList list;
+        clear(list);
+        return list;
+    }();
+    static const int8_t no_counters[2][PATTERN_KIND_COUNT] = {};
+    static const uint64_t no_masks[MAX_CELLS] = {};
+    const char* dirty = nullptr;
+    if (std::memcmp(&pos.candidates[p], &cleared, sizeof cleared) != 0) dirty = "candidates";
+    if (std::memcmp(&pos.move_list[p], &cleared, sizeof cleared) != 0) dirty = "move list";
+    if (std::memcmp(pos.threat_counters[p], no_counters, sizeof no_counters) != 0) dirty = "threat counters";
+    if (std::memcmp(pos.cell_masks[p], no_masks, sizeof no_masks) != 0) dirty = "cell masks";
+    if (!dirty) return true;
+    why = std::string(dirty) + " of slot " + std::to_string(p) + ", above the deepest ply reached";
+    return false;
+}
+
 [[noreturn]] void fault(const std::string& input, const std::string& why) {
     std::fprintf(stderr, "protocol fuzz: %s\n--- input (%zu bytes, as the loop read it):\n%s\n---\n", why.c_str(),
                  input.size(), input.c_str());
@@ -143,5 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!replayProtocol(input, output, model, why)) fault(input, "the replies differ from the commands, " + why);
     if (!engineMatchesModel(pos, model, why)) fault(input, "the match state differs from the commands, " + why);
     if (model.size != 0 && !positionMatchesRecount(&why)) fault(input, "the position differs from its recount:\n" + why);
+    if (!slotAboveDeepestIsClean(pos, why)) fault(input, "a slot the next reset would not clear is written: " + why);
     return 0;
 }
