@@ -1,5 +1,6 @@
 // Times the table building that START does and the rebuilds of rule changes,
-// on one thread and on the burst of threads START uses.
+// on one thread, on two (a small tournament or CI machine) and on the burst
+// of threads START uses here.
 //
 //   table_build_bench [runs]
 //
@@ -70,23 +71,26 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 7;
     buildCellMaps();
     buildNeighbourTables();
-    std::printf("runs %d, medians in ms          1 thread   %d threads\n", runs, burstThreads());
-    Figures one, burst;
+    std::printf("runs %d, medians in ms          1 thread  2 threads  %d threads\n", runs, burstThreads());
+    Figures one, two, burst;
     for (int r = 0; r < runs; ++r) {
         setBurstThreads(1);
         runOnce(one);
+        setBurstThreads(2);
+        runOnce(two);
         setBurstThreads(0);
         runOnce(burst);
     }
-    const auto row = [](const char* name, const std::vector<double>& a, const std::vector<double>& b) {
-        std::printf("%-32s %8.1f %10.1f\n", name, 1000 * median(a), 1000 * median(b));
+    const auto row = [&](const char* name, std::vector<double> Figures::*figure) {
+        std::printf("%-32s %8.1f %10.1f %11.1f\n", name, 1000 * median(one.*figure), 1000 * median(two.*figure),
+                    1000 * median(burst.*figure));
     };
-    row("buildFreestyleTables", one.freestyle, burst.freestyle);
-    row("buildLineTables(0, 20)", one.line20, burst.line20);
-    row("rule 0 -> 1 on 20 x 20", one.rule20, burst.rule20);
-    row("rule 1 -> 4 on 20 x 20", one.same_class20, burst.same_class20);
-    row("rule rebuild buildLineTables(1, 15)", one.rule15, burst.rule15);
-    row("64 + 128 MiB hash tables mapped", one.table, burst.table);
+    row("buildFreestyleTables", &Figures::freestyle);
+    row("buildLineTables(0, 20)", &Figures::line20);
+    row("rule 0 -> 1 on 20 x 20", &Figures::rule20);
+    row("rule 1 -> 4 on 20 x 20", &Figures::same_class20);
+    row("rule rebuild buildLineTables(1, 15)", &Figures::rule15);
+    row("64 + 128 MiB hash tables mapped", &Figures::table);
     std::printf("peak resident memory             %.1f MB\n", peakResidentKb() / 1024.0);
     return 0;
 }

@@ -11,7 +11,9 @@
 // is what makes the classification.
 #include "patterns/line_patterns.h"
 
+#include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -360,6 +362,311 @@ void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule) {
     runPasses(entry, s, isExactRule(rule), std::make_integer_sequence<int, PASS_COUNT>{});
 }
 
+// ---------------------------------------------------------------------------
+// The table build classifies codes of 12 cells and more in blocks of 16 that
+// differ only in their lowest 4 cells. Which windows hold a template does not
+// depend on claims, so it is found before the claims are run, from a table
+// of the windows at 0..3 (which read only cells 0..11) for each of the 4096
+// arrangements of 12 cells: the windows from position 4 up read no cell of
+// the low 4 and are looked up once a block, 4 cells at a time, and those at
+// 0..3 once a code. What is left per code is the claim scan over the passes
+// that hold a window, with every match's record worked out beforehand. It is
+// the scan of classifyLine, pass for pass and window for window, so the
+// entries are the same bytes. Shorter codes (4064 of them) take classifyLine
+// itself.
+
+namespace {
+
+constexpr int LOW_CELLS = 4;             // the block: codes alike above cell 3
+constexpr int LOW_READ = LOW_CELLS + 8;  // cells the windows at 0..3 read
+constexpr uint32_t LOW_MASK = (1u << LOW_CELLS) - 1;
+
+// Windows of each pass (bit u: the window at u) that hold a template of it,
+// and the passes with any such window.
+struct PassWindows {
+    uint32_t windows[PASS_COUNT];
+    uint32_t passes;
+};
+
+// The windows at 0..3 for each arrangement of cells 0..11.
+struct LowWindows {
+    uint8_t windows[PASS_COUNT];
+    uint32_t passes;
+};
+LowWindows low_windows[1 << LOW_READ];
+
+// What one match records and claims, from the window's own position: its
+// kind, its key cells, the stones it claims and the windows of its pass it
+// closes (those that overlap a claimed stone, itself included).
+struct MatchRecord {
+    uint16_t kind;
+    uint32_t consumed;
+    uint32_t closes;
+    uint32_t keys[4];  // KeyPair bytes: the pass's key kind, then the position
+};
+MatchRecord match_storage[windowStorageSize()];
+MatchRecord* match_records[PASS_COUNT];
+
+// A key pair as the 4 bytes an entry holds: adding keyBytes(0, u) moves it
+// u cells up.
+constexpr uint32_t keyBytes(uint16_t key_kind, uint32_t pos) { return key_kind | pos << 16; }
+static_assert(sizeof(KeyPair) == 4 && offsetof(KeyPair, pos) == 2);
+
+struct LengthLimits {
+    uint32_t windows[PASS_COUNT];  // the windows of each pass that fit in the stretch
+};
+
+LengthLimits limitsFor(int length) {
+    LengthLimits limits;
+    for (int p = 0; p < PASS_COUNT; ++p) limits.windows[p] = (1u << (length - kPasses[p].width + 1)) - 1;
+    return limits;
+}
+
+// The windows at 4k + u of a code are the windows at u of its cells from 4k
+// on (a code has at most 20 cells). From position 8 up they change every 256
+// codes, from 4 up every 16: the block's windows are the upper ones and a
+// lookup.
+void upperWindows(uint32_t (&upper)[PASS_COUNT], uint32_t code) {
+    const LowWindows& at_8 = low_windows[(code >> 8) & ((1u << LOW_READ) - 1)];
+    const LowWindows& at_12 = low_windows[(code >> 12) & ((1u << LOW_READ) - 1)];
+    const LowWindows& at_16 = low_windows[(code >> 16) & ((1u << LOW_READ) - 1)];
+    for (int p = 0; p < PASS_COUNT; ++p)
+        upper[p] = uint32_t{at_8.windows[p]} << 8 | uint32_t{at_12.windows[p]} << 12 | uint32_t{at_16.windows[p]} << 16;
+}
+
+void blockWindows(PassWindows& w, const uint32_t (&upper)[PASS_COUNT], uint32_t code, const LengthLimits& limits) {
+    static_assert(LOW_CELLS == 4);
+    const LowWindows& at_4 = low_windows[(code >> 4) & ((1u << LOW_READ) - 1)];
+    w.passes = 0;
+    for (int p = 0; p < PASS_COUNT; ++p) {
+        w.windows[p] = (upper[p] | uint32_t{at_4.windows[p]} << 4) & limits.windows[p];
+        w.passes |= static_cast<uint32_t>(w.windows[p] != 0) << p;
+    }
+}
+
+void buildBlockTables() {
+    for (int p = 0; p < PASS_COUNT; ++p) {
+        const Pass& pass = kPasses[p];
+        match_records[p] = match_storage + (window_tables[p] - window_storage);
+        for (uint32_t bits = 0; bits < (1u << pass.width); ++bits) {
+            const WindowRecord& record = window_tables[p][bits];
+            if (!record.present) continue;
+            const PatternTemplate& tpl = pattern_templates[record.template_row];
+            MatchRecord& m = match_records[p][bits];
+            m.kind = tpl.kind;
+            m.consumed = tpl.consumed;
+            m.closes = 0;
+            for (int j = 0; j < pass.width; ++j) m.closes |= tpl.consumed >> j;
+            for (int k = 0; k < 4; ++k) m.keys[k] = keyBytes(pass.key_kind, tpl.key_pos[k]);
+        }
+    }
+    // The window at u of cells is the window at u - 1 of cells >> 1, which
+    // comes earlier: only the window at 0 is looked up.
+    for (uint32_t cells = 0; cells < (1u << LOW_READ); ++cells) {
+        LowWindows& low = low_windows[cells];
+        const LowWindows& up = low_windows[cells >> 1];
+        low.passes = 0;
+        for (int p = 0; p < PASS_COUNT; ++p) {
+            const uint32_t at_0 = window_tables[p][cells & ((1u << kPasses[p].width) - 1)].present;
+            low.windows[p] = static_cast<uint8_t>(((up.windows[p] << 1) | at_0) & LOW_MASK);
+            if (low.windows[p]) low.passes |= 1u << p;
+        }
+    }
+}
+
+// The entry being written, with room after each list for what a match may
+// write past its end: a match writes its kind and key cells unconditionally
+// and only the counts stop at the caps.
+struct EntryDraft {
+    uint16_t kinds[MAX_ENTRY_KINDS + 2];
+    uint32_t keys[MAX_ENTRY_KEYS + 4];
+};
+
+struct ScanState {
+    uint32_t code;
+    uint32_t claimed;
+    uint32_t spread;  // claimed | claimed >> 1 | claimed >> 2 | claimed >> 3
+    int nk, np;
+    bool exact_matched;
+    EntryDraft draft;
+};
+
+void startScan(ScanState& s, uint32_t code) {
+    s.code = code;
+    s.claimed = s.spread = 0;
+    s.nk = s.np = 0;
+    s.exact_matched = false;
+    std::memset(&s.draft, 0xFF, sizeof s.draft);
+}
+
+// The windows of pass P that hold a template and overlap no claimed stone:
+// claimed spread over the pass's width.
+template <int P>
+inline uint32_t openWindows(const ScanState& s, uint32_t windows) {
+    constexpr int w = kPasses[P].width;
+    const uint32_t eight = s.spread | s.spread >> 4;
+    return windows & ~(w <= 8 ? s.spread | s.spread >> (w - 4) : eight | eight >> (w - 8));
+}
+
+// One pass of classifyLine's scan over the windows that hold a template of
+// it; true once every stone is claimed, when no later pass can match.
+template <int P>
+inline bool scanPass(ScanState& s, uint32_t windows) {
+    constexpr Pass pass = kPasses[P];
+    uint32_t open = openWindows<P>(s, windows);
+    if (open == 0) return false;
+    do {
+        const int u = std::countr_zero(open);
+        const MatchRecord& m = match_records[P][(s.code >> u) & ((1u << pass.width) - 1)];
+        const uint32_t shift = keyBytes(0, u);
+        for (int k = 0; k < pass.keys_per_match; ++k) s.draft.keys[s.np + k] = m.keys[k] + shift;
+        s.np = s.np + pass.keys_per_match < MAX_ENTRY_KEYS ? s.np + pass.keys_per_match : MAX_ENTRY_KEYS;
+        for (int k = 0; k < pass.kind_times; ++k) s.draft.kinds[s.nk + k] = m.kind;
+        s.nk = s.nk + pass.kind_times < MAX_ENTRY_KINDS ? s.nk + pass.kind_times : MAX_ENTRY_KINDS;
+        s.claimed |= m.consumed << u;
+        open &= ~(m.closes << u);
+    } while (open);
+    if (pass.exact_only) s.exact_matched = true;
+    const uint32_t two = s.claimed | s.claimed >> 1;
+    s.spread = two | two >> 2;
+    return (s.code & ~s.claimed) == 0;
+}
+
+// What a scan finds besides the entry. With PROBE it finds whether an
+// exact-five pass matches in the exact scan of the code. Where none does,
+// the exact-five passes match nothing and claim nothing, and the code
+// classifies the same under every rule. Up to the first exact-five match
+// the scans of both rule classes are one, so a free-style scan only asks,
+// at each exact-five pass, whether it would match there.
+enum ScanMode { PLAIN, PROBE };
+
+// The passes of the rule class in order, while any stone is unclaimed.
+template <bool Exact, ScanMode Mode, int P>
+inline bool scanStep(ScanState& s, uint32_t passes, const PassWindows& block, const LowWindows& low) {
+    // A pass of four templates or more holds a window in most codes: testing
+    // whether it does would cost more mispredicted branches than it saves.
+    constexpr bool common = kPasses[P].last_row - kPasses[P].first_row >= 3;
+    const bool present = common || (passes >> P & 1);
+    if constexpr (kPasses[P].exact_only && !Exact) {
+        if (Mode != PLAIN && (passes >> P & 1) && openWindows<P>(s, block.windows[P] | low.windows[P]) != 0)
+            s.exact_matched = true;
+    } else {
+        return present && scanPass<P>(s, block.windows[P] | low.windows[P]);
+    }
+    return false;
+}
+
+template <bool Exact, ScanMode Mode, int... P>
+inline void scanPasses(ScanState& s, const PassWindows& block, const LowWindows& low,
+                       std::integer_sequence<int, P...>) {
+    const uint32_t passes = block.passes | low.passes;
+    (scanStep<Exact, Mode, P>(s, passes, block, low) || ...);
+}
+
+template <bool Exact, ScanMode Mode>
+inline void scanCode(ScanState& s, uint32_t code, const PassWindows& block) {
+    startScan(s, code);
+    scanPasses<Exact, Mode>(s, block, low_windows[code & ((1u << LOW_READ) - 1)],
+                            std::make_integer_sequence<int, PASS_COUNT>{});
+}
+
+void writeEntry(LineEntry& entry, const ScanState& s) {
+    std::memcpy(entry.kinds, s.draft.kinds, sizeof entry.kinds);
+    std::memcpy(entry.keys, s.draft.keys, sizeof entry.keys);
+}
+
+// A build writes each entry to its table and, where the other table set
+// needs the same length under the same classification, to that one too.
+struct TablePair {
+    LineEntry* table;
+    LineEntry* twin;  // or nullptr
+};
+
+inline void writeEntry(const TablePair& to, uint32_t code, const ScanState& s) {
+    writeEntry(to.table[code], s);
+    if (to.twin) writeEntry(to.twin[code], s);
+}
+
+// For every code of 12 cells and more, whether it classifies differently
+// under the two rule classes (an exact-five pass matches in its exact
+// scan): bit code of length L's 2^L bits, which start at bit 2^L. Any build
+// of a length finds them on the way, and they hold for good: a later rule
+// change writes those codes and reads no other.
+uint64_t differ_words[(size_t{1} << 21) / 64];
+bool differ_known[21];
+
+uint64_t* differWords(int length) { return differ_words + (size_t{1} << length) / 64; }
+
+// The windows of the block a thread is in, found again when it moves to
+// another.
+struct BlockCursor {
+    LengthLimits limits;
+    uint32_t block_code;  // the block's first code, or NO_BLOCK
+    uint32_t upper_code;  // code >> 8 of the upper windows' codes
+    uint32_t upper[PASS_COUNT];
+    PassWindows windows;
+};
+
+constexpr uint32_t NO_BLOCK = ~0u;
+
+BlockCursor startCursor(int length) {
+    BlockCursor c{};
+    c.limits = limitsFor(length);
+    c.block_code = c.upper_code = NO_BLOCK;
+    return c;
+}
+
+inline void enterBlock(BlockCursor& c, uint32_t code) {
+    const uint32_t block = code & ~LOW_MASK;
+    if (block == c.block_code) return;
+    if (block >> 8 != c.upper_code) {
+        upperWindows(c.upper, block);
+        c.upper_code = block >> 8;
+    }
+    blockWindows(c.windows, c.upper, block, c.limits);
+    c.block_code = block;
+}
+
+// Every code [lo, hi) of a length, and which of them differ between the
+// rule classes. A thread writes whole words of differ_words: the threads
+// take chunks of a multiple of 64 codes, and the jobs come longest first,
+// so that a job of 12 cells or more starts at a multiple of 4096.
+template <bool Exact>
+void buildCodes(const TablePair& to, int length, uint32_t lo, uint32_t hi) {
+    BlockCursor c = startCursor(length);
+    uint64_t* const words = differWords(length);
+    uint64_t word = 0;
+    for (uint32_t code = lo; code < hi; ++code) {
+        enterBlock(c, code);
+        ScanState s;
+        scanCode<Exact, PROBE>(s, code, c.windows);
+        writeEntry(to, code, s);
+        word |= uint64_t{s.exact_matched} << (code & 63);
+        if ((code & 63) == 63) {
+            words[code >> 6] = word;
+            word = 0;
+        }
+    }
+}
+
+// A rule change over codes [lo, hi), the entries holding the other rule
+// class: the codes that differ alone are written.
+template <bool Exact>
+void changeCodes(LineEntry* table, int length, uint32_t lo, uint32_t hi) {
+    BlockCursor c = startCursor(length);
+    const uint64_t* const words = differWords(length);
+    for (uint32_t w = lo >> 6; w < hi >> 6; ++w)
+        for (uint64_t bits = words[w]; bits; bits &= bits - 1) {
+            const uint32_t code = w << 6 | std::countr_zero(bits);
+            enterBlock(c, code);
+            ScanState s;
+            scanCode<Exact, PLAIN>(s, code, c.windows);
+            writeEntry(table[code], s);
+        }
+}
+
+}  // namespace
+
 namespace {
 
 uint8_t heldClass(uint16_t rule) { return isExactRule(rule) ? 2 : 1; }
@@ -393,11 +700,13 @@ void pointTables() {
     }
 }
 
-// One table length to build: every code of tables[length] under rule, or,
-// when the table holds the other rule class (a rule change), only the codes
-// that the exact-five passes can classify differently.
+// One table length to build: every code of tables[length] under rule (and
+// of twin, a length of the other set that needs the same entries), or, when
+// the table holds the other rule class (a rule change), only the codes that
+// the exact-five passes can classify differently.
 struct BuildJob {
     LineEntry* table;
+    LineEntry* twin;
     int length;
     uint16_t rule;
     bool rule_change;
@@ -418,9 +727,20 @@ struct BuildPlan {
     int copy_count;
 };
 
+// A rule change where the codes that differ are not known (never so after
+// a build of the length, but cheap to be sure of) builds the length whole.
 void addJob(BuildPlan& plan, LineEntry* table, int length, uint16_t rule, bool rule_change = false) {
-    plan.jobs[plan.count++] = {table, length, rule, rule_change};
+    rule_change = rule_change && (length < LOW_READ || differ_known[length]);
+    plan.jobs[plan.count++] = {table, nullptr, length, rule, rule_change};
     plan.entries += uint64_t{1} << length;
+}
+
+template <bool Exact>
+void classifyBlocks(const BuildJob& job, uint32_t lo, uint32_t hi) {
+    if (job.rule_change)
+        changeCodes<Exact>(job.table, job.length, lo, hi);
+    else
+        buildCodes<Exact>({job.table, job.twin}, job.length, lo, hi);
 }
 
 // Classifies codes [begin, end) of the plan, numbered job after job.
@@ -431,9 +751,19 @@ void classifySpan(const BuildPlan& plan, uint64_t begin, uint64_t end) {
         const uint64_t codes = uint64_t{1} << job.length;
         const uint64_t lo = begin > first ? begin - first : 0;
         const uint64_t hi = end - first < codes ? end - first : codes;
-        for (uint64_t code = lo; code < hi; ++code) {
-            if (job.rule_change && classifiedAlikeUnderEveryRule(static_cast<uint32_t>(code), job.length)) continue;
-            classifyLine(job.table[code], static_cast<uint32_t>(code), job.length, job.rule);
+        if (job.length >= LOW_READ) {
+            const uint32_t from = static_cast<uint32_t>(lo), to = static_cast<uint32_t>(hi);
+            if (isExactRule(job.rule))
+                classifyBlocks<true>(job, from, to);
+            else
+                classifyBlocks<false>(job, from, to);
+        } else {
+            for (uint64_t code = lo; code < hi; ++code) {
+                const uint32_t c = static_cast<uint32_t>(code);
+                if (job.rule_change && classifiedAlikeUnderEveryRule(c, job.length)) continue;
+                classifyLine(job.table[code], c, job.length, job.rule);
+                if (job.twin) job.twin[code] = job.table[code];
+            }
         }
         first += codes;
     }
@@ -441,29 +771,47 @@ void classifySpan(const BuildPlan& plan, uint64_t begin, uint64_t end) {
 
 // Below this many codes a thread costs more to start than it saves.
 constexpr uint64_t CODES_PER_THREAD = 1u << 13;
+// The threads take the codes in chunks of this many, numbered job after
+// job, each thread the next chunk not yet taken: a thread that the system
+// runs less (a loaded machine) takes fewer, and none waits for the slowest
+// share. A chunk holds whole blocks.
+constexpr uint64_t CODES_PER_CHUNK = 1u << 13;
+static_assert(CODES_PER_CHUNK % 64 == 0 && CODES_PER_CHUNK % (1u << LOW_CELLS) == 0);
 
 struct PlanShares {
     const BuildPlan* plan;
     int count;
+    std::atomic<uint64_t> next_chunk;
 };
 
-void classifyShare(int share, void* context) {
-    const PlanShares& s = *static_cast<const PlanShares*>(context);
+void classifyShare(int, void* context) {
+    PlanShares& s = *static_cast<PlanShares*>(context);
     const uint64_t n = s.plan->entries;
-    classifySpan(*s.plan, n * share / s.count, n * (share + 1) / s.count);
+    for (;;) {
+        const uint64_t begin = s.next_chunk.fetch_add(1, std::memory_order_relaxed) * CODES_PER_CHUNK;
+        if (begin >= n) return;
+        classifySpan(*s.plan, begin, begin + CODES_PER_CHUNK < n ? begin + CODES_PER_CHUNK : n);
+    }
 }
 
-// The plan on a burst of threads over disjoint code ranges, then its copies.
+// The plan on a burst of threads over disjoint chunks of codes, then its copies.
 // Every code is classified by the same function whichever thread takes it,
 // so the tables come out the same as from one thread.
 void runPlan(const BuildPlan& plan) {
     buildWindowTables();
+    static bool block_tables_built = false;
+    if (plan.count > 0 && !block_tables_built) {
+        buildBlockTables();
+        block_tables_built = true;
+    }
     if (plan.count > 0) {
         const uint64_t useful = plan.entries / CODES_PER_THREAD + 1;
         const int threads = burstThreads();
-        PlanShares shares = {&plan, useful < static_cast<uint64_t>(threads) ? static_cast<int>(useful) : threads};
+        PlanShares shares = {&plan, useful < static_cast<uint64_t>(threads) ? static_cast<int>(useful) : threads, {0}};
         runBurst(shares.count, classifyShare, &shares);
     }
+    for (int j = 0; j < plan.count; ++j)
+        if (plan.jobs[j].length >= LOW_READ) differ_known[plan.jobs[j].length] = true;
     for (int c = 0; c < plan.copy_count; ++c) {
         const CopyJob& copy = plan.copies[c];
         std::memcpy(copy.to, copy.from, (size_t{1} << copy.length) * sizeof(LineEntry));
@@ -472,9 +820,10 @@ void runPlan(const BuildPlan& plan) {
 
 // Plans the lengths that differ from what is asked for: with lines, the line
 // tables up to max_length under rule; with freestyle, the free-style set. A
-// free-style length that the other set holds (or is about to) is copied
-// from it rather than classified again: the same codes through the same
-// classifier give the same bytes.
+// free-style length that the other set holds is copied from it, and one
+// that it is about to hold is written by the same build, rather than
+// classified again: the same codes through the same classifier give the
+// same bytes.
 void planTables(BuildPlan& plan, bool lines, uint16_t rule, int max_length, bool freestyle) {
     if (lines) provide(line_short, SHORT_ENTRIES);
     if (lines && max_length > SHORT_MAX) provide(line_long, LONG_ENTRIES);
@@ -486,15 +835,22 @@ void planTables(BuildPlan& plan, bool lines, uint16_t rule, int max_length, bool
         LineEntry* const free_style = length <= SHORT_MAX ? freestyle_tables[length] : nullptr;
         const bool line_needed = lines && length <= max_length && line && line_held[length] != line_class;
         const bool free_needed = freestyle && free_style && freestyle_held[length] != 1;
+        BuildJob* line_job = nullptr;
         if (line_needed) {
-            if (line_class == 1 && !free_needed && free_style && freestyle_held[length] == 1)
+            if (line_class == 1 && !free_needed && free_style && freestyle_held[length] == 1) {
                 plan.copies[plan.copy_count++] = {line, free_style, length};
-            else
+            } else {
                 addJob(plan, line, length, rule, line_held[length] != 0);
+                line_job = &plan.jobs[plan.count - 1];
+            }
             line_held[length] = line_class;
         }
         if (free_needed) {
-            if (line && line_held[length] == 1)
+            // A full free-style build of the line length writes both; a line
+            // length held already is copied.
+            if (line_job && line_class == 1 && !line_job->rule_change)
+                line_job->twin = free_style;
+            else if (line && line_held[length] == 1)
                 plan.copies[plan.copy_count++] = {free_style, line, length};
             else
                 addJob(plan, free_style, length, 0);

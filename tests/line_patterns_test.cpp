@@ -387,7 +387,8 @@ constexpr uint32_t SEQUENTIAL_STRIDE = 1;
 #endif
 
 TEST(LinePatterns, ThreadedBuildEqualsOneThreadOverEveryCode) {
-    // 3 threads cut the codes at boundaries that fall inside lengths, 8 at others.
+    // The threads take chunks of codes in whatever order they get to them;
+    // 3 and 8 threads interleave them differently.
     struct Build {
         uint16_t rule;
         int threads;
@@ -428,6 +429,21 @@ TEST(LinePatterns, RuleChangeReclassifiesOnlyWhatCanDiffer) {
     }
 }
 
+// Which codes differ between the rule classes is found by the build itself:
+// by the exact scan, or by the free-style scan asking at each exact-five
+// pass whether it would match there. A rule change writes those codes alone,
+// so after a build of either class it must leave the tables as a fresh
+// build of the other would.
+TEST(LinePatterns, RuleChangeAfterABuildOfEitherClassEqualsAFreshBuild) {
+    for (const uint16_t built : {1, 0}) {
+        const uint16_t changed = built == 1 ? 0 : 1;
+        SCOPED_TRACE("built under rule " + std::to_string(built) + ", changed to " + std::to_string(changed));
+        buildLineTables(built, 20);
+        ensureLineTables(changed, 20);
+        EXPECT_EQ(differFromSequential("line_tables", line_tables, 20, changed, SEQUENTIAL_STRIDE), 0);
+    }
+}
+
 TEST(LinePatterns, TableMemoryFollowsTheBoard) {
     constexpr size_t SHORT_SET = ((size_t{1} << 16) - 32) * sizeof(LineEntry);  // lengths 5..15
     constexpr size_t LONG_SET = ((size_t{1} << 21) - (size_t{1} << 16)) * sizeof(LineEntry);  // 16..20
@@ -439,7 +455,10 @@ TEST(LinePatterns, TableMemoryFollowsTheBoard) {
     // 15 -> 20 -> 15 and a rule change each way: what is held must always be
     // what the rule and the board ask for, never what an earlier board left.
     // A length left over or never built differs almost everywhere, so every
-    // 13th code tells; every code is the business of the test above.
+    // 13th code of 20 x 20 tells; every code is the business of the tests
+    // above. On 15 x 15 every code is compared: the first step, the first
+    // START of a process, builds both sets in one pass that writes each entry
+    // twice, and the later ones copy between the sets.
     constexpr uint32_t STRIDE = 13;
     // Returning to a board under the rule its tables last held must build
     // them again all the same: their memory went back to the system.
@@ -454,9 +473,10 @@ TEST(LinePatterns, TableMemoryFollowsTheBoard) {
         for (int length = 16; length <= 20; ++length) EXPECT_EQ(line_tables[length] != nullptr, s.board == 20);
         for (int length = 5; length <= 15; ++length) EXPECT_EQ(freestyle_tables[length] != nullptr, s.board == 15);
         const uint16_t exact_or_not = isExactRule(s.rule) ? 1 : 0;
-        EXPECT_EQ(differFromSequential("line_tables", line_tables, s.board, exact_or_not, STRIDE), 0);
+        const uint32_t stride = s.board == 15 ? SEQUENTIAL_STRIDE : STRIDE;
+        EXPECT_EQ(differFromSequential("line_tables", line_tables, s.board, exact_or_not, stride), 0);
         if (s.board == 15) {
-            EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0, STRIDE), 0);
+            EXPECT_EQ(differFromSequential("freestyle_tables", freestyle_tables, 15, 0, stride), 0);
         }
     }
     // A harness that keeps what it built holds both boards' tables.
