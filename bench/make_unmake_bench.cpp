@@ -46,7 +46,7 @@ std::vector<Game> randomGames(uint16_t size, uint64_t seed) {
         const int stones = 20 + static_cast<int>(nextRandom(seed) % 41);
         Colour colour = 1;
         while (pos.ply < stones) {
-            const CellList& near = pos.candidates[pos.ply];
+            const CellList& near = pos.candidates;
             Cell cell = static_cast<Cell>(nextRandom(seed) % (size * size));
             if (near.count > 0 && nextRandom(seed) % 8 != 0) {
                 int skip = static_cast<int>(nextRandom(seed) % near.count);
@@ -90,7 +90,7 @@ Timing runOnce(const std::vector<Game>& games, uint16_t size, uint64_t& checksum
         for (Cell m : game.moves) makeMove(pos, m, colour), colour = opp(colour);
         Cell trials[TRIALS];
         int n = 0;
-        FOR_EACH_CELL(c, pos.candidates[pos.ply]) {
+        FOR_EACH_CELL(c, pos.candidates) {
             if (n < TRIALS) trials[n++] = c;
         }
         t.full_ns += timePairs<makeMove, unmakeMove>(trials, n, colour, checksum);

@@ -44,7 +44,7 @@ bool fiveOrOverline() {
 bool growOne(uint32_t& state) {
     Cell near[12];
     int n = 0;
-    FOR_EACH_CELL(e, pos.candidates[pos.ply]) {
+    FOR_EACH_CELL(e, pos.candidates) {
         if (n == 12) break;
         near[n++] = e;
     }

@@ -1,9 +1,16 @@
-// Root threat bench: the decision's opponent-VCT test after each root move,
-// with 1, 2, 4 and 8 threads, over positions of every rule and size (the
-// openings grown by a few stones). Prints the wall time of the whole stage
-// summed over the positions, the median of several runs for each thread
-// count, and its ratio to one thread; checks that every thread count finds
-// the same losing moves.
+// Root threat bench: the decision's threat stages that run on threads, the
+// engine's own VCT and the opponent-VCT test after each root move, alone and
+// together as the decision runs them, with 1, 2,
+// 4 and 8 threads, over positions of every rule and size (the openings grown
+// by a few stones). Prints the wall time of each stage summed over the
+// positions, the median of several runs for each thread count (the counts
+// taking turns within a run), and its ratio to one thread; checks that every
+// thread count finds the same losing moves, and the same VCT score, move and
+// node count. Each root move's test is one search that no thread
+// count splits, so the bench also times them one by one and prints the floor
+// they leave: the stage's time if the moves were handed out in order to the
+// threads with no cost at all for the sharing, and the largest share of a
+// position's stage that one move takes.
 //
 //   root_threat_bench [--runs N] [--openings DIR]
 #include <algorithm>
@@ -86,9 +93,9 @@ std::vector<Game> buildSuite(const std::string& dir) {
             setUp(g);
             const int extra = 4 + static_cast<int>(random() % 10);
             for (int k = 0; k < extra && !decided(); ++k) {
-                Cell c = front(pos.candidates[pos.ply]);
+                Cell c = front(pos.candidates);
                 for (int skip = static_cast<int>(random() % 3); skip > 0; --skip)
-                    if (pos.candidates[pos.ply].nodes[c].next != LIST_END) c = pos.candidates[pos.ply].nodes[c].next;
+                    if (pos.candidates.nodes[c].next != LIST_END) c = pos.candidates.nodes[c].next;
                 makeMove(pos, c, pos.side_to_move);
                 g.moves.push_back(c);
             }
@@ -100,24 +107,106 @@ std::vector<Game> buildSuite(const std::string& dir) {
     return suite;
 }
 
-// Seconds for the stage over the suite; the losing moves found, in order.
-double runStage(const std::vector<Game>& suite, uint32_t threads, std::string& found) {
+// Sets up g for the engine to move, as the decision does before the stage:
+// its root moves.
+CellList rootMoves(const Game& g) {
+    setUp(g);
+    params.engine_colour = pos.side_to_move;
+    orderRootMoves(pos);
+    armThreatDeadline(pos, NO_DEADLINE);
+    return pos.move_list[pos.ply];
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds for the opponent-VCT stage over the suite; the losing moves found,
+// in order.
+double opponentStage(const std::vector<Game>& suite, uint32_t threads, std::string& found) {
     double seconds = 0.0;
     found.clear();
     for (const Game& g : suite) {
-        setUp(g);
-        params.engine_colour = pos.side_to_move;
-        orderRootMoves(pos);
-        const CellList roots = pos.move_list[pos.ply];
-        armThreatDeadline(pos, NO_DEADLINE);
+        const CellList roots = rootMoves(g);
         bool loses[MAX_CELLS];
         const auto start = std::chrono::steady_clock::now();
         findOpponentVcts(pos, roots, pos.side_to_move, threads, loses);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += secondsSince(start);
         for (int i = 0; i < roots.count; ++i) found += loses[i] ? '1' : '0';
         found += ' ';
     }
     return seconds;
+}
+
+// Seconds for the own VCT over the suite; its score, move and nodes.
+double ownVctStage(const std::vector<Game>& suite, uint32_t threads, std::string& found) {
+    double seconds = 0.0;
+    found.clear();
+    for (const Game& g : suite) {
+        Cell move = front(rootMoves(g));
+        pos.nodes = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const Score v = findOwnVct(pos, pos.side_to_move, threads, move);
+        seconds += secondsSince(start);
+        found += std::to_string(v) + ' ' + std::to_string(move) + ' ' + std::to_string(pos.nodes) + ' ';
+    }
+    return seconds;
+}
+
+// Seconds for the own VCT and, unless it wins, the opponent-VCT stage, as the
+// decision runs them over the suite; what the own VCT found and the losing
+// moves.
+double bothStages(const std::vector<Game>& suite, uint32_t threads, std::string& found) {
+    double seconds = 0.0;
+    found.clear();
+    for (const Game& g : suite) {
+        const CellList roots = rootMoves(g);
+        Cell move = front(roots);
+        bool loses[MAX_CELLS];
+        pos.nodes = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const Score v = searchRootThreats(pos, true, &roots, pos.side_to_move, threads, move, loses);
+        seconds += secondsSince(start);
+        found += std::to_string(v) + ' ' + std::to_string(move) + ' ' + std::to_string(pos.nodes) + ' ';
+        if (v > WIN_THRESHOLD) continue;
+        for (int i = 0; i < roots.count; ++i) found += loses[i] ? '1' : '0';
+        found += ' ';
+    }
+    return seconds;
+}
+
+// Times each root move's test alone, with one thread, and adds up for each
+// thread count the time the in-order hand-out would take if sharing cost
+// nothing: every move goes to the thread that is free first.
+struct Floor {
+    double seconds[9] = {};
+    double largest_share = 0.0;  // of one move in its position's stage
+};
+
+Floor measureFloor(const std::vector<Game>& suite) {
+    Floor f;
+    for (const Game& g : suite) {
+        const CellList roots = rootMoves(g);
+        std::vector<double> times;
+        FOR_EACH_CELL(m, roots) {
+            CellList one;
+            clear(one);
+            pushBack(one, m);
+            bool loses = false;
+            const auto start = std::chrono::steady_clock::now();
+            findOpponentVcts(pos, one, pos.side_to_move, 1, &loses);
+            times.push_back(secondsSince(start));
+        }
+        double total = 0.0, longest = 0.0;
+        for (double t : times) total += t, longest = std::max(longest, t);
+        if (total > 0.0) f.largest_share = std::max(f.largest_share, longest / total);
+        for (int threads : {1, 2, 4, 8}) {
+            std::vector<double> free_at(static_cast<size_t>(threads), 0.0);
+            for (double t : times) *std::min_element(free_at.begin(), free_at.end()) += t;
+            f.seconds[threads] += *std::max_element(free_at.begin(), free_at.end());
+        }
+    }
+    return f;
 }
 
 }  // namespace
@@ -145,20 +234,39 @@ int main(int argc, char** argv) {
         return 1;
     }
     prepareSearchThreads(8);
-    std::string reference;
-    double one_thread = 0.0;
-    std::printf("opponent-VCT stage over %zu positions, median of %d runs\n", suite.size(), runs);
-    for (uint32_t threads : {1u, 2u, 4u, 8u}) {
-        std::vector<double> times;
-        std::string found;
-        for (int r = 0; r < runs; ++r) times.push_back(runStage(suite, threads, found));
-        if (threads == 1) reference = found;
-        std::sort(times.begin(), times.end());
-        const double median = times[times.size() / 2];
-        if (threads == 1) one_thread = median;
-        std::printf("%u thread%s: %8.2f ms, %.2f of one thread%s\n", threads, threads == 1 ? " " : "s",
-                    median * 1000.0, median / one_thread, found == reference ? "" : "  (DIFFERENT RESULTS)");
-        if (found != reference) return 1;
+    const uint32_t counts[] = {1, 2, 4, 8};
+    struct Stage {
+        const char* name;
+        double (*run)(const std::vector<Game>&, uint32_t, std::string&);
+        std::vector<double> times[4];
+        std::string reference;
+    } stages[] = {{"own VCT", ownVctStage, {}, {}},
+                  {"opponent-VCT stage", opponentStage, {}, {}},
+                  {"both, as the decision runs them", bothStages, {}, {}}};
+    for (int r = 0; r < runs; ++r)
+        for (Stage& st : stages)
+            for (int k = 0; k < 4; ++k) {
+                std::string found;
+                st.times[k].push_back(st.run(suite, counts[k], found));
+                if (k == 0 && r == 0) st.reference = found;
+                if (found == st.reference) continue;
+                std::printf("%s: %u threads give DIFFERENT RESULTS\n", st.name, counts[k]);
+                return 1;
+            }
+    for (Stage& st : stages) {
+        std::printf("%s over %zu positions, median of %d runs\n", st.name, suite.size(), runs);
+        double one_thread = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            std::sort(st.times[k].begin(), st.times[k].end());
+            const double median = st.times[k][st.times[k].size() / 2];
+            if (k == 0) one_thread = median;
+            std::printf("%u thread%s: %8.2f ms, %.2f of one thread\n", counts[k], k == 0 ? " " : "s", median * 1000.0,
+                        median / one_thread);
+        }
     }
+    const Floor f = measureFloor(suite);
+    std::printf("opponent-VCT stage: floor of the in-order hand-out, root moves timed alone (%.2f ms in all):", f.seconds[1] * 1000.0);
+    for (int threads : {2, 4, 8}) std::printf(" %d threads %.2f", threads, f.seconds[threads] / f.seconds[1]);
+    std::printf("\nlargest share of one root move in a position's stage: %.2f\n", f.largest_share);
     return 0;
 }

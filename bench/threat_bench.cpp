@@ -137,7 +137,7 @@ void grow(Game& g, int stones, uint32_t seed) {
     uint32_t state = seed * 2654435761u + 12345u;
     for (int i = 0; i < stones; ++i) {
         std::vector<Cell> near;
-        FOR_EACH_CELL(e, pos.candidates[pos.ply]) {
+        FOR_EACH_CELL(e, pos.candidates) {
             if (near.size() == 12) break;
             near.push_back(e);
         }

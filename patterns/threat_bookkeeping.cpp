@@ -35,7 +35,7 @@ void updateLine(Position& pos, Cell start, int length, int step, Colour colour, 
     if (!entry) return;
     int8_t* delta = pos.last_move_delta[colour - 1];
     const int shift = 32 * (colour - 1) + d;
-    uint64_t* masks = pos.cell_masks[pos.ply];
+    uint64_t* masks = pos.cell_masks;
     if (mode == LINE_ADD) {
         for (int k = 0; k < MAX_ENTRY_KINDS && entry->kinds[k] != NONE16; ++k) ++delta[entry->kinds[k]];
         if constexpr (FULL) {
@@ -70,11 +70,12 @@ inline KindLanes loadLanes(const int8_t* lanes) {
     return v;
 }
 
-// The table entry of one stretch (start, length cells, stones line_bits of
-// the whole line), or nullptr when it is too short or has none.
-const LineEntry* stretchEntry(const Position& pos, Colour colour, Cell start, int length, int d, uint32_t line_bits, const LineCoords& g) {
+// The table entry of one stretch (from line position first, length cells,
+// stones line_bits of the whole line), or nullptr when it is too short or has
+// none.
+const LineEntry* stretchEntry(const Position& pos, Colour colour, int first, int length, uint32_t line_bits) {
     if (length < 5) return nullptr;
-    const uint32_t code = (line_bits >> g.line_pos[d][start]) & ((1u << length) - 1);
+    const uint32_t code = (line_bits >> first) & ((1u << length) - 1);
     return entryFor(pos, colour, length, code);
 }
 
@@ -85,14 +86,15 @@ void countKinds(int8_t* lanes, const LineEntry* entry, int sign) {
 }
 
 // The entry's key cells as line positions, for a stretch from line position
-// first: all of them, and (by_kind not null) added to each kind's set.
-uint32_t keyPositions(const LineEntry* entry, int first, uint32_t* by_kind) {
+// first; with new_keys, each one's kind is also marked there, shifted by
+// nibble (0 for the mover, 4 for the other colour).
+uint32_t keyPositions(const LineEntry* entry, int first, uint8_t* new_keys, int nibble) {
     uint32_t all = 0;
     if (!entry) return all;
     for (int k = 0; k < MAX_ENTRY_KEYS && entry->keys[k].key_kind != NONE16; ++k) {
-        const uint32_t bit = 1u << (first + entry->keys[k].pos);
-        all |= bit;
-        if (by_kind) by_kind[entry->keys[k].key_kind] |= bit;
+        const int at = first + entry->keys[k].pos;
+        all |= 1u << at;
+        if (new_keys) new_keys[at] = static_cast<uint8_t>(new_keys[at] | 1u << (entry->keys[k].key_kind + nibble));
     }
     return all;
 }
@@ -109,17 +111,16 @@ struct TouchedStretches {
 TouchedStretches touchedStretches(const Position& pos, Cell t, Colour a, int d, const LineCoords& g, uint32_t line_a,
                                   uint32_t line_o) {
     const Colour o = opp(a);
-    const LineSpan own = pos.line_span[t][d][a - 1], other = pos.line_span[t][d][o - 1];
-    const int at = g.line_pos[d][t], own_first = g.line_pos[d][own.lo], other_first = g.line_pos[d][other.lo];
-    const int own_length = g.line_pos[d][own.hi] - own_first + 1;
-    const int other_last = g.line_pos[d][other.hi];
-    return {stretchEntry(pos, a, own.lo, own_length, d, line_a, g),
-            stretchEntry(pos, a, own.lo, own_length, d, line_a | 1u << at, g),
-            stretchEntry(pos, o, other.lo, other_last - other_first + 1, d, line_o, g),
-            stretchEntry(pos, o, other.lo, at - other_first, d, line_o, g),
-            stretchEntry(pos, o, static_cast<Cell>(t + g.dir_step[d]), other_last - at, d, line_o, g),
-            own_first,
-            other_first,
+    const int at = g.line_pos[d][t], last = g.line_length[d][t] - 1;
+    const PositionSpan own = spanBetween(line_o, at, last), other = spanBetween(line_a, at, last);
+    const int own_length = own.hi - own.lo + 1;
+    return {stretchEntry(pos, a, own.lo, own_length, line_a),
+            stretchEntry(pos, a, own.lo, own_length, line_a | 1u << at),
+            stretchEntry(pos, o, other.lo, other.hi - other.lo + 1, line_o),
+            stretchEntry(pos, o, other.lo, at - other.lo, line_o),
+            stretchEntry(pos, o, at + 1, other.hi - at, line_o),
+            own.lo,
+            other.lo,
             at + 1};
 }
 
@@ -133,16 +134,14 @@ void workOutLanes(GainLanes& lanes, const TouchedStretches& s) {
     countKinds(lanes.other, s.above, 1);
 }
 
-// The key cells of the same stretches, worked out only for full makes: the
-// light makes never read them.
-void workOutKeyCells(GainKeyCells& keys, const TouchedStretches& s, uint64_t key) {
+// The key cells of the same stretches.
+void workOutKeyCells(GainKeyCells& keys, const TouchedStretches& s) {
     keys = {};
-    keys.key = key;
-    keys.own_ended = keyPositions(s.own_before, s.own_first, nullptr);
-    keys.other_ended = keyPositions(s.other_before, s.other_first, nullptr);
-    keyPositions(s.own_after, s.own_first, keys.own_keys);
-    keyPositions(s.below, s.other_first, keys.other_keys);
-    keyPositions(s.above, s.above_first, keys.other_keys);
+    keys.own_ended = keyPositions(s.own_before, s.own_first, nullptr, 0);
+    keys.other_ended = keyPositions(s.other_before, s.other_first, nullptr, 0);
+    keys.touched = keys.own_ended | keys.other_ended | keyPositions(s.own_after, s.own_first, keys.new_keys, 0) |
+                   keyPositions(s.below, s.other_first, keys.new_keys, 4) |
+                   keyPositions(s.above, s.above_first, keys.new_keys, 4);
 }
 
 // Everything besides the line contents that a gain depends on: which table
@@ -156,8 +155,10 @@ inline uint64_t gainContext(const Position& pos, Colour a) {
 
 // The memo's ways for a stone of colour a at t, one a direction, each worked
 // out again (in the way filled longest ago) where its line has changed; the
-// sums of their counter changes; their keys.
-void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, int (&way)[4], uint64_t (&keys)[4],
+// sums of their counter changes; with KEYS, their key cells, worked out where
+// not yet done.
+template <bool KEYS>
+void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, const GainKeyCells* (&key_cells)[4],
               KindLanes& own_sum, KindLanes& other_sum) {
     const Colour o = opp(a);
     const uint64_t context = gainContext(pos, a);
@@ -167,15 +168,24 @@ void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, int (&way)[4
         const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
         const uint64_t key = context | line_a | uint64_t{line_o} << 20;
         const uint64_t* ways = pos.gain_keys[a - 1][t][d];
+        uint8_t& ready = pos.gain_key_cells_ready[a - 1][t][d];
         int w = 0;
         while (w < GAIN_WAYS && ways[w] != key) ++w;
         if (w == GAIN_WAYS) {
             w = pos.gain_ways_filled[a - 1][t][d]++ % GAIN_WAYS;
-            workOutLanes(pos.gain_lanes[a - 1][t][d][w], touchedStretches(pos, t, a, d, g, line_a, line_o));
+            const TouchedStretches s = touchedStretches(pos, t, a, d, g, line_a, line_o);
+            workOutLanes(pos.gain_lanes[a - 1][t][d][w], s);
             pos.gain_keys[a - 1][t][d][w] = key;
+            ready = static_cast<uint8_t>(ready & ~(1u << w));
+            if constexpr (KEYS) {
+                workOutKeyCells(pos.gain_key_cells[a - 1][t][d][w], s);
+                ready = static_cast<uint8_t>(ready | 1u << w);
+            }
+        } else if (KEYS && !(ready >> w & 1)) {
+            workOutKeyCells(pos.gain_key_cells[a - 1][t][d][w], touchedStretches(pos, t, a, d, g, line_a, line_o));
+            ready = static_cast<uint8_t>(ready | 1u << w);
         }
-        way[d] = w;
-        keys[d] = key;
+        if constexpr (KEYS) key_cells[d] = &pos.gain_key_cells[a - 1][t][d][w];
         own += loadLanes(pos.gain_lanes[a - 1][t][d][w].own);
         other += loadLanes(pos.gain_lanes[a - 1][t][d][w].other);
     }
@@ -187,9 +197,8 @@ void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, int (&way)[4
 // (none off a supported board).
 void stoneGains(Position& pos, Cell t, Colour a, KindLanes& own_sum, KindLanes& other_sum) {
     if (!boardSupported(pos)) return;
-    int way[4];
-    uint64_t keys[4];
-    sumGains(pos, t, a, lineCoordsFor(pos.size), way, keys, own_sum, other_sum);
+    const GainKeyCells* unused[4];
+    sumGains<false>(pos, t, a, lineCoordsFor(pos.size), unused, own_sum, other_sum);
 }
 
 void writeDelta(int8_t (&delta)[2][PATTERN_KIND_COUNT], Colour a, const KindLanes& own_sum,
@@ -205,42 +214,52 @@ void recordDelta(Position& pos, Colour a, const KindLanes& own_sum, const KindLa
                       &pos.last_move_delta[0][0]);
 }
 
-// masks[cell] &= keep at the cells of the line positions in `positions`.
-inline void clearAt(uint64_t* masks, uint32_t positions, int first, int step, uint64_t keep) {
-    for (; positions; positions &= positions - 1) masks[first + std::countr_zero(positions) * step] &= keep;
+// The key-cell bits of kinds 0..3 in a nibble n of kinds, one direction.
+constexpr uint64_t spreadKinds(unsigned n) {
+    return (n & 1) | (n & 2) << 3 | (n & 4) << 6 | uint64_t{n & 8} << 9;
 }
 
-inline void setAt(uint64_t* masks, uint32_t positions, int first, int step, uint64_t bit) {
-    for (; positions; positions &= positions - 1) masks[first + std::countr_zero(positions) * step] |= bit;
+constexpr auto makeKindSpreads() {
+    struct Spreads {
+        uint64_t bits[16];
+    } table{};
+    for (unsigned n = 0; n < 16; ++n) table.bits[n] = spreadKinds(n);
+    return table;
 }
+
+constexpr auto kind_spreads = makeKindSpreads();
 
 // The full update: the counters and the key cells from the memo. Only a
 // stretch sets bits of its colour and direction, and only on its key cells,
-// so clearing those of the two ended stretches clears all of theirs.
+// so clearing those of the two ended stretches clears all of theirs. Each
+// mask changed is logged first, for the unmake.
 void updateThreatsWithMasks(Position& pos, Cell t, Colour a) {
     const Colour o = opp(a);
     const LineCoords& g = lineCoordsFor(pos.size);
     KindLanes own_sum = {}, other_sum = {};
     if (boardSupported(pos)) {
-        int way[4];
-        uint64_t line_keys[4];
-        sumGains(pos, t, a, g, way, line_keys, own_sum, other_sum);
-        uint64_t* masks = pos.cell_masks[pos.ply];
+        const GainKeyCells* ways[4];
+        sumGains<true>(pos, t, a, g, ways, own_sum, other_sum);
+        uint64_t* masks = pos.cell_masks;
+        MaskUndo* log = pos.mask_undo + pos.mask_undo_count;
         for (int d = 0; d < 4; ++d) {
+            const GainKeyCells& way = *ways[d];
             const int first = g.line_first[d][t], step = g.dir_step[d];
             const int own_shift = 32 * (a - 1) + d, other_shift = 32 * (o - 1) + d;
-            GainKeyCells& keys = pos.gain_key_cells[a - 1][t][d][way[d]];
-            if (keys.key != line_keys[d]) {
-                const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
-                workOutKeyCells(keys, touchedStretches(pos, t, a, d, g, line_a, line_o), line_keys[d]);
-            }
-            clearAt(masks, keys.own_ended, first, step, ~(uint64_t{0x11111111} << own_shift));
-            clearAt(masks, keys.other_ended, first, step, ~(uint64_t{0x11111111} << other_shift));
-            for (int k = 0; k < 4; ++k) {
-                setAt(masks, keys.own_keys[k], first, step, uint64_t{1} << (own_shift + 4 * k));
-                setAt(masks, keys.other_keys[k], first, step, uint64_t{1} << (other_shift + 4 * k));
+            const uint64_t own_bits = uint64_t{0x11111111} << own_shift, other_bits = uint64_t{0x11111111} << other_shift;
+            for (uint32_t left = way.touched; left; left &= left - 1) {
+                const int p = std::countr_zero(left);
+                const Cell c = static_cast<Cell>(first + p * step);
+                const uint64_t old = masks[c];
+                *log++ = {old, c};
+                const uint64_t cleared = (own_bits & (0 - uint64_t{(way.own_ended >> p) & 1})) |
+                                         (other_bits & (0 - uint64_t{(way.other_ended >> p) & 1}));
+                const unsigned kinds = way.new_keys[p];
+                masks[c] = (old & ~cleared) | kind_spreads.bits[kinds & 15] << own_shift |
+                           kind_spreads.bits[kinds >> 4] << other_shift;
             }
         }
+        pos.mask_undo_count = static_cast<uint16_t>(log - pos.mask_undo);
     }
     placeStone(pos, t, a, g);
     recordDelta(pos, a, own_sum, other_sum);
@@ -287,27 +306,9 @@ void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta) {
         dst[i] = static_cast<int8_t>(static_cast<uint8_t>(src[i]) + static_cast<uint8_t>(delta[i]));
 }
 
-void splitSpans(Position& pos, Cell t, Colour a) {
-    if (!boardSupported(pos)) return;
-    const Colour o = opp(a);
-    const LineCoords& g = lineCoordsFor(pos.size);
-    for (int d = 0; d < 4; ++d) {
-        const int s = g.dir_step[d];
-        const LineSpan span = pos.line_span[t][d][o - 1];
-        for (int e = span.lo; e <= t - s; e += s) pos.line_span[e][d][o - 1].hi = static_cast<uint16_t>(t - s);
-        for (int e = t + s; e <= span.hi; e += s) pos.line_span[e][d][o - 1].lo = static_cast<uint16_t>(t + s);
-    }
-}
-
-void restoreSpans(Position& pos, Cell t, Colour a) {
-    if (!boardSupported(pos)) return;
-    const Colour o = opp(a);
-    const LineCoords& g = lineCoordsFor(pos.size);
-    for (int d = 0; d < 4; ++d) {
-        const int s = g.dir_step[d];
-        const LineSpan span = pos.line_span[t][d][o - 1];
-        for (int e = span.lo; e <= span.hi; e += s) pos.line_span[e][d][o - 1] = span;
-    }
+void restoreMasks(Position& pos, uint16_t mark) {
+    for (int i = pos.mask_undo_count; i-- > mark;) pos.cell_masks[pos.mask_undo[i].cell] = pos.mask_undo[i].mask;
+    pos.mask_undo_count = mark;
 }
 
 void liftStone(Position& pos, Cell cell, Colour colour) {

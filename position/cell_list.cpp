@@ -15,40 +15,6 @@ void clearCells(CellList& list, int cells) {
     list.nodes[LIST_END].next = NONE16;
 }
 
-bool pushBack(CellList& list, Cell cell) {
-    CellNode& node = list.nodes[cell];
-    if (node.in_list) return false;
-    const Cell last = list.nodes[LIST_END].prev;
-    node.prev = last;
-    node.next = LIST_END;
-    list.nodes[LIST_END].prev = cell;
-    list.nodes[last].next = cell;
-    node.in_list = 1;
-    ++list.count;
-    return true;
-}
-
-void pushFront(CellList& list, Cell cell) {
-    CellNode& node = list.nodes[cell];
-    if (node.in_list) return;
-    const Cell first = list.nodes[NO_CELL].next;
-    node.next = first;
-    node.prev = NO_CELL;
-    list.nodes[NO_CELL].next = cell;
-    list.nodes[first].prev = cell;
-    node.in_list = 1;
-    ++list.count;
-}
-
-void remove(CellList& list, Cell cell) {
-    CellNode& node = list.nodes[cell];
-    if (!node.in_list) return;
-    list.nodes[node.prev].next = node.next;
-    list.nodes[node.next].prev = node.prev;
-    node.in_list = 0;
-    --list.count;
-}
-
 void copyList(CellList& dst, const CellList& src, int cells) {
     std::memcpy(dst.nodes, src.nodes, cells * sizeof dst.nodes[0]);
     dst.nodes[NO_CELL] = src.nodes[NO_CELL];

@@ -2,9 +2,9 @@
 // leave it. A stone made with makeMove is taken back with unmakeMove, one
 // made with makeLight with unmakeLight, strictly last in, first out.
 //
-// makeLight skips the mask slot copy, the key-cell masks, the stretch split
-// and the candidate update, so the position it reaches may be classified and
-// evaluated but not searched further.
+// makeLight skips the key-cell masks and the candidate update, so the
+// position it reaches may be classified and evaluated but not searched
+// further.
 //
 // makeLeaf goes further for the leaves of the alpha-beta search: it writes
 // only what a leaf reads (the counters and the delta of the new slot, the

@@ -1,14 +1,18 @@
 // The Position record: board, stone count (also the ply index), hash key,
-// stone lists, line stretches and the per-ply slots of the threat bookkeeping.
+// stone lists, line stones and the per-ply slots of the threat bookkeeping.
 //
 // Every function that reads or changes a position receives it as its first
 // parameter: the protocol owns the game's position, and a search worker owns a
 // copy of its own, so no two threads ever share one.
 //
 // Every search works on this record by making moves and taking them back in
-// strict last-in, first-out order, so taking a move back never restores slot
-// data: the slot below the abandoned one still describes its position.
+// strict last-in, first-out order. What is kept per ply (the counters, the
+// move lists) is never restored: the slot below the abandoned one still
+// describes its position. The masks and the candidates are kept once, for
+// the position as it stands, and restored from a log of what changed.
 #pragma once
+
+#include <atomic>
 
 #include "position/cell_list.h"
 #include "position/position.h"
@@ -30,17 +34,46 @@ struct alignas(32) GainLanes {
 };
 
 // The same stone's key cells as line positions (bit p = position p along the
-// line from its lowest cell): those of the two stretches through the cell,
-// which the stone ends, and per key kind those of the stretches it leaves
-// (the mover's with the stone, the two pieces of the other's). Worked out
-// only when a full make needs them; key: the memo key they are valid for.
-struct GainKeyCells {
-    uint64_t key;
-    uint32_t own_ended, other_ended;
-    uint32_t own_keys[4], other_keys[4];
+// line from its lowest cell). The key cells of the two stretches through the
+// cell, which the stone ends, lose their marks; the stretches it leaves (the
+// mover's with the stone, the two pieces of the other's) mark theirs,
+// new_keys[p] holding their key kinds at position p, the mover's in the low
+// nibble and the other colour's in the high one. touched: every position
+// whose mask the stone changes. Only full makes read them, so they are kept
+// apart from the lanes that every make reads.
+struct alignas(32) GainKeyCells {
+    uint32_t own_ended, other_ended, touched;
+    uint8_t new_keys[20];
 };
+static_assert(sizeof(GainKeyCells) == 32);
 
 constexpr int GAIN_WAYS = 4;
+
+// One mask a full make overwrote, and its value before.
+struct MaskUndo {
+    uint64_t mask;
+    Cell cell;
+};
+
+// One candidate node a full make overwrote, as it was before. moved: the
+// make put the cell at the front, so its unmake first takes it off again.
+struct NodeUndo {
+    CellNode node;
+    Cell cell;
+    uint8_t moved;
+};
+
+// Where the two logs ended before a full make.
+struct UndoMark {
+    uint16_t masks, nodes;
+};
+
+// A full make writes the masks of at most the four lines through its cell,
+// each logged once, and the candidate nodes of its cell and of the 16 cells
+// around it; the board holds at most MAX_CELLS stones.
+constexpr int MASK_UNDO_CAPACITY = MAX_CELLS * 4 * 20;
+constexpr int NODE_UNDO_CAPACITY = MAX_CELLS * 17;
+static_assert(MASK_UNDO_CAPACITY <= UINT16_MAX && NODE_UNDO_CAPACITY <= UINT16_MAX, "the logs count in 16 bits");
 
 struct RootResult {
     Cell cell;
@@ -70,14 +103,14 @@ struct Position {
     int64_t threat_deadline_ms = INT64_MAX;
     uint64_t nodes;
     uint64_t node_limit = UINT64_MAX;
+    // Raised by another thread when the search on this position is no longer
+    // needed, read with the clock; nullptr: nothing can abandon it.
+    const std::atomic<bool>* abandon = nullptr;
     // Makes of either kind since the counter was last reset: the node count
     // of the threat searches, kept for the benchmarks' signatures.
     uint64_t make_count;
     uint16_t board[MAX_CELLS];
     int8_t last_move_delta[2][PATTERN_KIND_COUNT];
-    // [cell][direction][colour - 1]: the stretch of that colour through the
-    // cell that holds no stone of the other colour.
-    LineSpan line_span[MAX_CELLS][4][2];
     CellList played;
     CellList threat_stones[2];
     RootResult root_results[MAX_CELLS];
@@ -87,9 +120,17 @@ struct Position {
     // stretch's line code with one shift instead of walking its cells.
     uint32_t line_stones[2][4][MAX_CELLS];
     int8_t threat_counters[PLY_SLOTS][2][PATTERN_KIND_COUNT];
-    CellList candidates[PLY_SLOTS];
     CellList move_list[PLY_SLOTS];
-    uint64_t cell_masks[PLY_SLOTS][MAX_CELLS];
+    // The key-cell masks and the candidates of the position as it stands. A
+    // full make changes a few dozen masks and list nodes of the thousands
+    // there are, so rather than copying them it logs the values it
+    // overwrites, and its unmake writes them back, newest first.
+    uint64_t cell_masks[MAX_CELLS];
+    CellList candidates;
+    UndoMark undo_marks[PLY_SLOTS];  // [ply]: the logs' ends before the full make that reached ply
+    uint16_t mask_undo_count, node_undo_count;
+    MaskUndo mask_undo[MASK_UNDO_CAPACITY];
+    NodeUndo node_undo[NODE_UNDO_CAPACITY];
     // The makes' memo of gains, [mover - 1][cell][direction][way]. Between
     // two neighbouring nodes only the four lines through one stone differ, so
     // most cells' gains are still valid in the child; each slot keeps a few,
@@ -97,17 +138,30 @@ struct Position {
     // taken back. gain_keys names the line contents, rule, first colour and
     // board size a way was worked out for (0: never), so a stale way is never
     // read, only worked out again; gain_ways_filled counts the ways filled, so
-    // that the next one to fill is the one filled longest ago.
+    // that the next one to fill is the one filled longest ago. A way's key
+    // cells are worked out when a full make first needs them: bit w of
+    // gain_key_cells_ready says those of way w are.
     alignas(64) uint64_t gain_keys[2][MAX_CELLS][4][GAIN_WAYS] = {};
     uint8_t gain_ways_filled[2][MAX_CELLS][4];
+    uint8_t gain_key_cells_ready[2][MAX_CELLS][4];
     GainLanes gain_lanes[2][MAX_CELLS][4][GAIN_WAYS];
-    GainKeyCells gain_key_cells[2][MAX_CELLS][4][GAIN_WAYS] = {};
+    GainKeyCells gain_key_cells[2][MAX_CELLS][4][GAIN_WAYS];
 };
 
 // Every make calls this after raising the ply.
 inline void noteDeepestPly(Position& pos) {
     if (pos.ply > pos.deepest_ply) pos.deepest_ply = pos.ply;
 }
+
+// dst := src as far as a search from src's ply reads it: every field above
+// but abandon (dst's own), the root results and the memo of gains, board
+// cells only: of the per-ply slots only those of the current ply, the masks
+// and the candidates as they stand, and of the undo logs their lengths but
+// not their records. So dst serves searches from that ply but no unmake
+// beyond it; the memo is a cache that is exact whatever it holds. Off the board dst must be as the new-game reset leaves every slot
+// (and a position value-initialised is): the first copy onto a position of
+// another board size copies it whole. A field added above must be added here.
+void copySearchRoot(Position& dst, const Position& src);
 
 // Recomputes the hash from the board (debug checks and tests).
 uint64_t recomputeHash(const Position& pos);

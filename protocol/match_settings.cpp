@@ -19,15 +19,10 @@ bool memory_warned = false;
 
 namespace {
 
-// What a helper thread of the root tests reserves for its stack: the C
-// library's default, which it keeps cached after the join.
-constexpr size_t HELPER_STACK_BYTES = size_t{8} << 20;
-
 // Everything but the transposition table and the margin: the line tables of
 // the board, the game's position, the helper threads' positions and stacks.
 size_t bytesBesideTheTable() {
-    const size_t helpers = searchThreadBytes() / sizeof(Position);
-    return lineTableBytes() + sizeof(Position) + searchThreadBytes() + helpers * HELPER_STACK_BYTES;
+    return lineTableBytes() + sizeof(Position) + searchThreadBytes();
 }
 
 }  // namespace
@@ -60,15 +55,12 @@ void resetGame(Position& pos, uint16_t rule, uint16_t size) {
     // Every slot is written at its own ply, and only once a make has reached
     // it, so the slots above the deepest ply reached (or set) since the last
     // reset are still clean: a game and its searches dirty a few dozen of
-    // the 401, and clearing all of them cost more than the rest of a reset.
+    // the 401, and clearing all the move lists costs more than the rest of
+    // a reset.
     const int dirty = 1 + (pos.deepest_ply > pos.ply ? pos.deepest_ply : pos.ply);
     const int slots = dirty < PLY_SLOTS ? dirty : PLY_SLOTS;
     std::memset(pos.threat_counters, 0, slots * sizeof pos.threat_counters[0]);
-    for (int p = 0; p < slots; ++p) {
-        clear(pos.candidates[p]);
-        clear(pos.move_list[p]);
-    }
-    std::memset(pos.cell_masks, 0, slots * sizeof pos.cell_masks[0]);
+    for (int p = 0; p < slots; ++p) clear(pos.move_list[p]);
     pos.deepest_ply = 0;
     pos.rule = rule;
     pos.size = size;
@@ -86,12 +78,8 @@ void resetGame(Position& pos, uint16_t rule, uint16_t size) {
     clear(pos.threat_stones[0]);
     clear(pos.threat_stones[1]);
     clearHashTable();
-    if (size != 15 && size != 20) return;
-    const LineCoords& g = lineCoordsFor(size);
-    for (int cell = 0; cell < size * size; ++cell)
-        for (int d = 0; d < 4; ++d) {
-            const LineSpan whole = {g.line_first[d][cell], lineLast(g, d, cell)};
-            pos.line_span[cell][d][0] = whole;
-            pos.line_span[cell][d][1] = whole;
-        }
+    clear(pos.candidates);
+    std::memset(pos.cell_masks, 0, sizeof pos.cell_masks);
+    pos.mask_undo_count = 0;
+    pos.node_undo_count = 0;
 }

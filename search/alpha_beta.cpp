@@ -57,7 +57,7 @@ Score alphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score al
     // 5. Depth-1 nodes try every candidate unordered: their children are leaves.
     const bool light = depth == 1;
     if (!light && !at_root) generateMoves(pos, side);
-    const CellList& moves = light ? pos.candidates[pos.ply] : pos.move_list[pos.ply];
+    const CellList& moves = light ? pos.candidates : pos.move_list[pos.ply];
     // 6.
     if (at_root) pos.root_result_count = 0;
 
@@ -108,7 +108,7 @@ void orderRootMoves(Position& pos) {
     ScoredCell scored[MAX_CELLS];
     int count = 0;
     Cell scratch = NONE16;
-    FOR_EACH_CELL(m, pos.candidates[pos.ply]) {
+    FOR_EACH_CELL(m, pos.candidates) {
         makeMove(pos, m, engine);
         const Score score = -alphaBeta(pos, 1, opp(engine), scratch, -SCORE_INF, SCORE_INF, false, 0.0);
         unmakeMove(pos);

@@ -27,7 +27,7 @@ const char* colourName(Colour c) { return c == 1 ? "Black" : "White"; }
 // What to answer when no stage produced a cell: the first candidate, or the
 // first empty cell when there is none.
 Cell fallbackCell(Position& pos) {
-    const Cell first = front(pos.candidates[pos.ply]);
+    const Cell first = front(pos.candidates);
     if (first < MAX_CELLS) return first;
     for (int c = 0; c < pos.size * pos.size; ++c)
         if (pos.board[c] == 0) return static_cast<Cell>(c);
@@ -46,7 +46,7 @@ Cell firstNonFoul(const Position& pos, Cell foul) {
     FOR_EACH_CELL(c, pos.move_list[pos.ply]) {
         if (pos.board[c] == 0 && !isRenjuFoul(pos, c)) return c;
     }
-    FOR_EACH_CELL(c, pos.candidates[pos.ply]) {
+    FOR_EACH_CELL(c, pos.candidates) {
         if (pos.board[c] == 0 && !isRenjuFoul(pos, c)) return c;
     }
     for (int c = 0; c < pos.size * pos.size; ++c)
@@ -137,18 +137,19 @@ Cell decide(Position& pos) {
         std::fprintf(message_out, "MESSAGE %s VCF!\n", colourName(engine));
         return threat_move;
     }
+    // With them, 7: the tests of the moves after which the opponent wins by
+    // VCT. Both are shared out among the threads, but a node limit must count
+    // the nodes in one order to be repeatable: then one thread does them all.
+    const uint32_t threads = limits.max_nodes > 0 ? 1 : limits.threads;
     threat_move = front(list);
-    v = searchVct(pos, params.vct_depth, engine, engine, threat_move, -SCORE_INF, SCORE_INF, true);
+    bool loses[MAX_CELLS];
+    v = searchRootThreats(pos, true, &list, engine, threads, threat_move, loses);
     if (threatWin(pos, v)) {
         std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(engine));
         return threat_move;
     }
 
     // 7. Drop the moves after which the opponent wins by VCT, unless all do.
-    // The tests are shared out among the threads, but a node limit must count
-    // the nodes in one order to be repeatable: then one thread does them all.
-    bool loses[MAX_CELLS];
-    findOpponentVcts(pos, list, engine, limits.max_nodes > 0 ? 1 : limits.threads, loses);
     CellList kept = list;
     int index = 0;
     FOR_EACH_CELL(m, list) {

@@ -16,7 +16,7 @@ bool restrictToThreatReplies(Position& pos, Colour a) {
     const Colour o = opp(a);
     const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
     CellList& list = pos.move_list[pos.ply];
-    const CellList& candidates = pos.candidates[pos.ply];
+    const CellList& candidates = pos.candidates;
     if (theirs[FOUR] > 0) {
         // One block suffices to search: a second four is already lost.
         const Cell block = firstFiveCell(pos, o);
@@ -45,7 +45,7 @@ void generateMoves(Position& pos, Colour a) {
     // Each candidate is scored as evaluate would score it after the light
     // make, from the counters that make would leave, without making it.
     int8_t after[2][PATTERN_KIND_COUNT];
-    FOR_EACH_CELL(m, pos.candidates[pos.ply]) {
+    FOR_EACH_CELL(m, pos.candidates) {
         countersAfter(pos, m, a, after);
         scored[count++] = {m, evaluateCounters(after, a)};
     }

@@ -1,4 +1,5 @@
-// The opponent-VCT test after each root move, on several threads.
+// The threat searches at the root on several threads: the opponent-VCT test
+// after each root move, and the engine's own VCT over its root moves.
 //
 // Each root move's test is independent of the others and the threat searches
 // read and write only their position (never the transposition table), so the
@@ -16,15 +17,29 @@
 // Threads the root tests may use, counting the caller's, at most.
 constexpr uint32_t MAX_SEARCH_THREADS = 16;
 
-// Allocates the positions of the helper threads for threads threads in all
-// (1: none), between decisions; never during a search. Returns the count it
-// provides for, threads capped at MAX_SEARCH_THREADS.
+// Starts the helper threads for threads threads in all (1: none) and
+// allocates their positions, between decisions; never during a search. The
+// helpers sleep between stages; they are joined when the count changes and at
+// exit. Returns the count it provides for, threads capped at
+// MAX_SEARCH_THREADS.
 uint32_t prepareSearchThreads(uint32_t threads);
-// Bytes the helper positions take.
+// Bytes the helpers take: their positions and their threads' stacks.
 size_t searchThreadBytes();
 
-// loses[i] := the opponent of engine wins by VCT (depth vct_depth - 2) after
-// engine plays the i-th cell of moves, for every cell of moves. threads is the
-// number of threads to use (at most what prepareSearchThreads provided for);
-// pos and its threat deadline are what the sequential test would use.
+// The threat stages of the decision after the VCF: the engine's own VCT,
+// searchVct(pos, vct_depth, engine, engine, best_move, -SCORE_INF, SCORE_INF,
+// true), when own_vct, and unless it wins, for each cell i of replies (when
+// given) loses[i] := the opponent of engine wins by VCT (depth vct_depth - 2)
+// after engine plays that cell. The root moves of both are shared out among
+// threads threads (at most what prepareSearchThreads provided for), the
+// tests starting while the VCT's last moves are searched. The score, move,
+// node count and losing moves are the sequential ones as long as no budget
+// cuts the searches short: the own VCT's result is read off its root moves'
+// searches in their order up to the first win, whichever thread finished
+// first, and the searches after a win are abandoned. pos and its threat
+// deadline are what the sequential stages would use.
+Score searchRootThreats(Position& pos, bool own_vct, const CellList* replies, Colour engine, uint32_t threads,
+                        Cell& best_move, bool* loses);
+// The two stages alone.
 void findOpponentVcts(Position& pos, const CellList& moves, Colour engine, uint32_t threads, bool* loses);
+Score findOwnVct(Position& pos, Colour engine, uint32_t threads, Cell& best_move);

@@ -45,7 +45,7 @@ Score negamax(int depth, Colour side) {
     if (winner != OUTCOME_NONE) return decidedScore(winner, side, distance);
     if (depth == 0) return evaluate(pos, side);
     if (depth >= 2) generateMoves(pos, side);
-    const std::vector<Cell> moves = listed(depth >= 2 ? pos.move_list[pos.ply] : pos.candidates[pos.ply]);
+    const std::vector<Cell> moves = listed(depth >= 2 ? pos.move_list[pos.ply] : pos.candidates);
     if (moves.empty()) ++moveless_nodes;
     Score best = -SCORE_INF;
     for (Cell m : moves) {
@@ -164,7 +164,7 @@ TEST_F(AlphaBeta, RootOrderingIsTheStableBestByTheReply) {
         clear(pos.move_list[pos.ply]);
         if (restrictToThreatReplies(pos, side)) continue;  // the replies are move generation's business
         std::vector<ScoredCell> scored;
-        for (Cell m : listed(pos.candidates[pos.ply])) {
+        for (Cell m : listed(pos.candidates)) {
             makeMove(pos, m, side);
             scored.push_back({m, -negamax(1, opp(side))});
             unmakeMove(pos);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "patterns/geometry.h"
+#include "patterns/threat_bookkeeping.h"
 #include "position/cell_list.h"
 #include "position/move_making.h"
 #include "position/position.h"
@@ -189,19 +190,21 @@ void expectEmptyBoard(uint16_t rule, uint16_t size) {
     for (int k = 0; k < 2; ++k)
         for (int d = 0; d < 4; ++d)
             for (int c = 0; c < MAX_CELLS; ++c) ASSERT_EQ(pos.line_stones[k][d][c], 0u);
+    ASSERT_TRUE(sameList(pos.candidates, empty));
+    for (int c = 0; c < MAX_CELLS; ++c) ASSERT_EQ(pos.cell_masks[c], 0u) << "cell " << c;
+    EXPECT_EQ(pos.mask_undo_count, 0);
+    EXPECT_EQ(pos.node_undo_count, 0);
     for (int p = 0; p < PLY_SLOTS; ++p) {
         SCOPED_TRACE("slot " + std::to_string(p));
         for (int k = 0; k < 2; ++k)
             for (int j = 0; j < PATTERN_KIND_COUNT; ++j) ASSERT_EQ(pos.threat_counters[p][k][j], 0);
-        ASSERT_TRUE(sameList(pos.candidates[p], empty));
         ASSERT_TRUE(sameList(pos.move_list[p], empty));
-        for (int c = 0; c < MAX_CELLS; ++c) ASSERT_EQ(pos.cell_masks[p][c], 0u) << "cell " << c;
     }
     for (int c = 0; c < size * size; ++c)
         for (int d = 0; d < 4; ++d) {
             const BoardLine line = walkBoardLine(size, c, d);
             for (int k = 0; k < 2; ++k) {
-                const LineSpan& span = pos.line_span[c][d][k];
+                const LineSpan span = lineSpan(pos, static_cast<Cell>(c), d, static_cast<Colour>(k + 1));
                 ASSERT_EQ(span.lo, line.first) << "cell " << c << " d " << d << " colour " << k + 1;
                 ASSERT_EQ(span.hi, line.last) << "cell " << c << " d " << d << " colour " << k + 1;
             }

@@ -83,7 +83,7 @@ TEST_F(Decision, EmptyRootListAnswersACandidateOrAnEmptyCell) {
     ASSERT_TRUE(playMoves("7,7 8,8 6,6"));
     params.engine_colour = 2;
     pos.threat_counters[pos.ply][0][OPEN_THREE_WIDE] = 1;  // a live three without defence cells
-    const Cell first_candidate = front(pos.candidates[pos.ply]);
+    const Cell first_candidate = front(pos.candidates);
     Answer a = decide();
     EXPECT_EQ(pos.move_list[pos.ply].count, 0);
     EXPECT_EQ(a.move, first_candidate);
@@ -92,7 +92,7 @@ TEST_F(Decision, EmptyRootListAnswersACandidateOrAnEmptyCell) {
     newGame(0, 15);
     ASSERT_TRUE(playMoves("0,0 1,0"));
     params.engine_colour = 1;
-    clear(pos.candidates[pos.ply]);
+    clear(pos.candidates);
     a = decide();
     EXPECT_EQ(a.move, cellAt(2, 0));
     EXPECT_EQ(a.messages, "");

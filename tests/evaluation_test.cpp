@@ -123,7 +123,7 @@ TEST_F(Evaluation, MatchesTheWeightedRecountOfRealPositions) {
                 for (int k = 0; k < PATTERN_KIND_COUNT; ++k) weighted += WEIGHT_OF_KIND[k] * (r.counters[0][k] - r.counters[1][k]);
                 ASSERT_EQ(evaluate(pos, 1), weighted) << boardText();
                 ASSERT_EQ(evaluate(pos, 2), -weighted) << boardText();
-                makeMove(pos, front(pos.candidates[pos.ply]), pos.side_to_move);
+                makeMove(pos, front(pos.candidates), pos.side_to_move);
             }
         }
     }

@@ -33,7 +33,7 @@ std::string named(const std::vector<Cell>& cells) {
 // The candidates that belong to wanted, in candidate order.
 std::vector<Cell> candidatesAmong(const std::vector<Cell>& wanted) {
     std::vector<Cell> cells;
-    FOR_EACH_CELL(c, pos.candidates[pos.ply]) {
+    FOR_EACH_CELL(c, pos.candidates) {
         if (std::find(wanted.begin(), wanted.end(), c) != wanted.end()) cells.push_back(c);
     }
     return cells;
@@ -44,7 +44,7 @@ std::vector<Cell> candidatesAmong(const std::vector<Cell>& wanted) {
 // standard library's stable sort, the first node_move_limit kept.
 std::vector<Cell> expectedOrderedMoves(Colour colour) {
     std::vector<ScoredCell> scored;
-    FOR_EACH_CELL(m, pos.candidates[pos.ply]) {
+    FOR_EACH_CELL(m, pos.candidates) {
         makeLight(pos, m, colour);
         scored.push_back({m, evaluate(pos, colour)});
         unmakeLight(pos);
@@ -167,7 +167,7 @@ TEST_F(MoveGeneration, OpponentLiveThreeLeavesDefencesAndFoursUncapped) {
         for (const char* r = c.replies; *r; ++r) wanted.push_back(m[*r]);
         const std::vector<Cell> expected = candidatesAmong(wanted);
         ASSERT_EQ(expected.size(), wanted.size()) << "a reply cell is no candidate\n" << boardText();
-        storeHash(pos, 4, 0, BOUND_EXACT, front(pos.candidates[pos.ply]));
+        storeHash(pos, 4, 0, BOUND_EXACT, front(pos.candidates));
         generateMoves(pos, 1);
         EXPECT_EQ(named(cellsOf(pos.move_list[pos.ply])), named(expected)) << boardText();
     }
@@ -209,7 +209,7 @@ TEST_F(MoveGeneration, NoOpponentThreatRestrictsNothing) {
 // 14 candidates in their own order.
 TEST_F(MoveGeneration, EqualScoresKeepCandidateOrderUpToTheCap) {
     setupDiagram(0, 15, "X", 7, 7);
-    const std::vector<Cell> all = cellsOf(pos.candidates[pos.ply]);
+    const std::vector<Cell> all = cellsOf(pos.candidates);
     ASSERT_EQ(all.size(), 16u);
     generateMoves(pos, 2);
     EXPECT_EQ(cellsOf(pos.move_list[pos.ply]), std::vector<Cell>(all.begin(), all.begin() + 14));
@@ -250,7 +250,7 @@ TEST_F(MoveGeneration, HashMoveGoesInFrontUnlessOccupied) {
     const std::vector<Cell> plain = expectedOrderedMoves(1);
     ASSERT_EQ(plain.size(), 14u);
     const Cell dropped = cellAt(10, 10);  // a candidate scored below the cut
-    ASSERT_TRUE(contains(pos.candidates[pos.ply], dropped));
+    ASSERT_TRUE(contains(pos.candidates, dropped));
     ASSERT_EQ(std::find(plain.begin(), plain.end(), dropped), plain.end());
     struct HashCase {
         const char* name;

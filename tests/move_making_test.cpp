@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "patterns/geometry.h"
+#include "patterns/threat_bookkeeping.h"
 #include "patterns/line_patterns.h"
 #include "position/move_making.h"
 #include "protocol/match_settings.h"
@@ -86,7 +87,7 @@ TEST(MoveMaking, CandidateOrder) {
         emptyBoard(c.size);
         Colour colour = 1;
         for (Cell m : c.moves) makeMove(pos, m, colour), colour = opp(colour);
-        EXPECT_EQ(cellsOf(pos.candidates[pos.ply]), c.candidates);
+        EXPECT_EQ(cellsOf(pos.candidates), c.candidates);
     }
 }
 
@@ -105,8 +106,9 @@ TEST(MoveMaking, SpansAfterResetAreWholeLines) {
         emptyBoard(c.size);
         for (int d = 0; d < 4; ++d)
             for (int a = 0; a < 2; ++a) {
-                EXPECT_EQ(pos.line_span[c.cell][d][a].lo, c.spans[d].lo) << "cell " << c.cell << " dir " << d;
-                EXPECT_EQ(pos.line_span[c.cell][d][a].hi, c.spans[d].hi) << "cell " << c.cell << " dir " << d;
+                const LineSpan span = lineSpan(pos, c.cell, d, static_cast<Colour>(a + 1));
+                EXPECT_EQ(span.lo, c.spans[d].lo) << "cell " << c.cell << " dir " << d;
+                EXPECT_EQ(span.hi, c.spans[d].hi) << "cell " << c.cell << " dir " << d;
             }
     }
 }
@@ -156,30 +158,85 @@ TEST(MoveMaking, ThreatStones) {
     EXPECT_EQ(pos.last_move_delta[0][OPEN_THREE_WIDE] + pos.last_move_delta[0][OPEN_THREE_NARROW], -1);
 }
 
-// Nothing of the slot below is restored by an unmake because nothing of it is
-// written by a make: candidates (order included), counters and masks.
-TEST(MoveMaking, UnmakeLeavesTheSlotBelowAsItWas) {
+// An unmake gives back the candidates (order included) and the masks as they
+// were, and leaves the counters of the slot below untouched, after a make that
+// reorders the candidates, and after a light make that changes neither.
+TEST(MoveMaking, UnmakeGivesBackThePositionBelow) {
     emptyBoard(15);
     for (auto [cell, colour] : {std::pair<Cell, Colour>{112, 1}, {113, 2}, {97, 1}, {127, 2}, {98, 1}})
         makeMove(pos, cell, colour);
     const int ply = pos.ply;
-    const std::vector<Cell> candidates = cellsOf(pos.candidates[ply]);
+    const std::vector<Cell> candidates = cellsOf(pos.candidates);
     int8_t counters[2][PATTERN_KIND_COUNT];
     std::memcpy(counters, pos.threat_counters[ply], sizeof counters);
     static uint64_t masks[MAX_CELLS];
-    std::memcpy(masks, pos.cell_masks[ply], sizeof masks);
+    std::memcpy(masks, pos.cell_masks, sizeof masks);
     ASSERT_NE(std::count(std::begin(masks), std::end(masks), 0u), MAX_CELLS) << "the position should have key cells";
 
     makeMove(pos, 99, 2);  // moves existing candidates to the front, blocks colour 1's diagonal
-    ASSERT_NE(cellsOf(pos.candidates[pos.ply]), candidates);
+    ASSERT_NE(cellsOf(pos.candidates), candidates);
+    ASSERT_NE(std::memcmp(pos.cell_masks, masks, sizeof masks), 0) << "the make should change masks";
     unmakeMove(pos);
     makeLight(pos, 96, 2);
+    EXPECT_EQ(cellsOf(pos.candidates), candidates) << "a light make leaves the candidates";
     unmakeLight(pos);
     ASSERT_EQ(pos.ply, ply);
-    EXPECT_EQ(cellsOf(pos.candidates[ply]), candidates);
+    EXPECT_EQ(cellsOf(pos.candidates), candidates);
+    EXPECT_EQ(pos.candidates.count, static_cast<int>(candidates.size()));
     EXPECT_EQ(std::memcmp(pos.threat_counters[ply], counters, sizeof counters), 0);
-    EXPECT_EQ(std::memcmp(pos.cell_masks[ply], masks, sizeof masks), 0);
+    EXPECT_EQ(std::memcmp(pos.cell_masks, masks, sizeof masks), 0);
     expectMatchesRecount("after make and unmake");
+}
+
+// Nested makes and unmakes in every order a search takes them, checked
+// against a recount at every step: each unmake must give back exactly the
+// masks and candidates its make found, however many makes came between.
+TEST(MoveMaking, NestedUnmakesGiveBackEveryLevel) {
+    for (const uint16_t size : {15, 20}) {
+        emptyBoard(size);
+        uint64_t rng = 0x9E3779B97F4A7C15ull * size;
+        auto next = [&rng] {
+            rng ^= rng << 13, rng ^= rng >> 7, rng ^= rng << 17;
+            return rng;
+        };
+        static uint64_t masks[PLY_SLOTS][MAX_CELLS];
+        std::vector<std::vector<Cell>> lists(PLY_SLOTS);
+        std::vector<int> counts(PLY_SLOTS);
+        Colour colour = 1;
+        for (int step = 0; step < 600; ++step) {
+            const int p = pos.ply;
+            std::memcpy(masks[p], pos.cell_masks, sizeof masks[p]);
+            lists[p] = cellsOf(pos.candidates);
+            counts[p] = pos.candidates.count;
+            // Mostly deeper, near the stones; sometimes back up one or more.
+            if (p > 0 && next() % 3 == 0) {
+                for (int back = 1 + static_cast<int>(next() % 3); back > 0 && pos.ply > 0; --back) {
+                    unmakeMove(pos);
+                    const int q = pos.ply;
+                    ASSERT_EQ(std::memcmp(pos.cell_masks, masks[q], sizeof masks[q]), 0) << "masks at ply " << q;
+                    ASSERT_EQ(cellsOf(pos.candidates), lists[q]) << "candidates at ply " << q;
+                    ASSERT_EQ(pos.candidates.count, counts[q]);
+                }
+                colour = pos.side_to_move;
+                continue;
+            }
+            Cell cell = static_cast<Cell>(next() % (size * size));
+            if (pos.candidates.count > 0 && next() % 8 != 0) {
+                int skip = static_cast<int>(next() % pos.candidates.count);
+                FOR_EACH_CELL(c, pos.candidates) {
+                    if (skip-- == 0) cell = c;
+                }
+            }
+            if (pos.board[cell] != 0 || pos.ply >= size * size - 1) continue;
+            makeMove(pos, cell, colour);
+            colour = opp(colour);
+            if (step % 25 == 0 && !expectMatchesRecount("nested makes")) return;
+        }
+        while (pos.ply > 0) unmakeMove(pos);
+        EXPECT_EQ(pos.mask_undo_count, 0);
+        EXPECT_EQ(pos.node_undo_count, 0);
+        expectMatchesRecount("unwound");
+    }
 }
 
 TEST(MoveMaking, UnmakesOnTheEmptyBoardChangeNothing) {
@@ -194,32 +251,40 @@ TEST(MoveMaking, UnmakesOnTheEmptyBoardChangeNothing) {
     EXPECT_EQ(std::memcmp(&before, &pos, sizeof pos), 0) << "unmakeLight";
 }
 
-// The 400th stone of a 20 x 20 board writes slot 400 and leaves slot 399
-// alone; unwinding the whole board gives back the empty one.
+// The 400th stone of a 20 x 20 board writes slot 400 and fills the logs as
+// far as any game can; its unmake gives back the position of 399 stones, and
+// unwinding the whole board gives back the empty one.
 TEST(MoveMaking, FullTwentyBoardStaysInBounds) {
     emptyBoard(20);
-    static LineSpan empty_spans[MAX_CELLS][4][2];
-    std::memcpy(empty_spans, pos.line_span, sizeof empty_spans);
     static uint64_t masks_399[MAX_CELLS];
     int8_t counters_399[2][PATTERN_KIND_COUNT];
+    std::vector<Cell> candidates_399;
     // 7 is prime to 400, so cell 7i mod 400 visits every cell once; colours
     // alternate in pairs to make long mixed lines.
+    auto lastColour = [] { return static_cast<Colour>(1 + ((MAX_CELLS - 1) / 2) % 2); };
     for (int i = 0; i < MAX_CELLS; ++i) {
         if (i == MAX_CELLS - 1) {
-            std::memcpy(masks_399, pos.cell_masks[399], sizeof masks_399);
+            std::memcpy(masks_399, pos.cell_masks, sizeof masks_399);
             std::memcpy(counters_399, pos.threat_counters[399], sizeof counters_399);
+            candidates_399 = cellsOf(pos.candidates);
         }
         makeMove(pos, static_cast<Cell>(7 * i % MAX_CELLS), static_cast<Colour>(1 + (i / 2) % 2));
         if (i % 40 == 39 && !expectMatchesRecount("filling the board")) return;
     }
     ASSERT_EQ(pos.ply, 400);
-    EXPECT_EQ(pos.candidates[400].count, 0);
-    EXPECT_EQ(std::memcmp(pos.cell_masks[399], masks_399, sizeof masks_399), 0);
+    EXPECT_EQ(pos.candidates.count, 0);
+    EXPECT_LE(pos.mask_undo_count, MASK_UNDO_CAPACITY);
+    EXPECT_LE(pos.node_undo_count, NODE_UNDO_CAPACITY);
     EXPECT_EQ(std::memcmp(pos.threat_counters[399], counters_399, sizeof counters_399), 0);
+    unmakeMove(pos);
+    EXPECT_EQ(std::memcmp(pos.cell_masks, masks_399, sizeof masks_399), 0);
+    EXPECT_EQ(cellsOf(pos.candidates), candidates_399);
+    makeMove(pos, static_cast<Cell>(7 * (MAX_CELLS - 1) % MAX_CELLS), lastColour());
     while (pos.ply > 0) unmakeMove(pos);
     EXPECT_EQ(pos.hash, 0u);
     EXPECT_EQ(pos.played.count, 0);
-    EXPECT_EQ(std::memcmp(empty_spans, pos.line_span, sizeof empty_spans), 0);
+    EXPECT_EQ(pos.mask_undo_count, 0);
+    EXPECT_EQ(pos.node_undo_count, 0);
     expectMatchesRecount("unwound board");
 }
 

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckOutcome, testing::ValuesIn(outcome_cases),
 // the edges are fillers that take no part.
 
 bool earlierCandidate(Cell a, Cell b) {
-    FOR_EACH_CELL(e, pos.candidates[pos.ply]) {
+    FOR_EACH_CELL(e, pos.candidates) {
         if (e == a) return true;
         if (e == b) return false;
     }

@@ -1,6 +1,9 @@
 // One thread against many: the threat checks at the root shared out among
-// threads give the decision of the sequential order, cell and messages, on
-// positions of every rule and size, and leave the position as they found it.
+// threads give the decision of the sequential order, cell, messages and node
+// count, on positions of every rule and size, and leave the position as they
+// found it; a helper's copy of a root searches exactly as the root does; and
+// the own VCT with its root moves on threads, alone and followed by the
+// opponent-VCT tests, gives the sequential searches' results.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,9 +15,15 @@
 #include "position/move_making.h"
 #include "protocol/match_settings.h"
 #include "search/decision.h"
+#include "search/hash_table.h"
 #include "search/root_threat_checks.h"
+#include "search/alpha_beta.h"
+#include "search/search_settings.h"
 #include "tests/support/board_setup.h"
 #include "threats/outcome.h"
+#include "threats/search_clock.h"
+#include "threats/vcf.h"
+#include "threats/vct.h"
 
 namespace {
 
@@ -24,11 +33,19 @@ constexpr int POSITIONS_PER_SOURCE = 2;
 constexpr int POSITIONS_PER_SOURCE = 5;
 #endif
 
-CaughtDecision decideWith(uint32_t threads) {
+struct Decided {
+    CaughtDecision caught;
+    uint64_t nodes;  // of every search of the decision
+};
+
+// From an empty transposition table, so that a decision that reaches the
+// alpha-beta search is repeatable.
+Decided decideWith(uint32_t threads) {
+    clearHashTable();
     limits.threads = threads;
     const CaughtDecision a = decideCatchingMessages();
     limits.threads = 1;
-    return a;
+    return {a, pos.nodes};
 }
 
 std::vector<std::string> openingLines(const char* file) {
@@ -44,51 +61,205 @@ bool decided() {
     return checkOutcome(pos, pos.side_to_move, distance) != OUTCOME_NONE;
 }
 
+struct Source {
+    const char* file;
+    uint16_t rule;
+    uint16_t size;
+};
+
+// Plays an opening of s and a few more stones among the front candidates, so
+// that threats of both sides come into play; false when the game is over.
+bool setUpFrom(const Source& s, const std::vector<std::string>& openings, std::mt19937& random, int most_extra,
+               int skip_range) {
+    const std::string& opening = openings[random() % openings.size()];
+    newGame(s.rule, s.size);
+    if (!playMoves(opening.c_str())) return ADD_FAILURE() << opening, false;
+    const int extra = static_cast<int>(random() % static_cast<unsigned>(most_extra));
+    for (int k = 0; k < extra && !decided(); ++k) {
+        Cell c = front(pos.candidates);
+        for (int skip = static_cast<int>(random() % static_cast<unsigned>(skip_range)); skip > 0; --skip)
+            if (pos.candidates.nodes[c].next != LIST_END) c = pos.candidates.nodes[c].next;
+        makeMove(pos, c, pos.side_to_move);
+    }
+    return !decided();
+}
+
 TEST(ParallelDecision, ThreadCountNeverChangesTheDecision) {
     ASSERT_EQ(prepareSearchThreads(8), 8u);
-    struct Source {
-        const char* file;
-        uint16_t rule;
-        uint16_t size;
-    };
+    // The last source goes back to 15 x 15 after 20 x 20: the helpers' first
+    // copy onto the other board size is a whole one.
     const Source sources[] = {
         {"piskvork_openings_15x15.txt", 0, 15},         {"piskvork_openings_15x15.txt", 1, 15},
         {"renju_26_standard_openings_15x15.txt", 4, 15}, {"piskvork_openings_20x20.txt", 0, 20},
-        {"piskvork_openings_20x20.txt", 1, 20},
+        {"piskvork_openings_20x20.txt", 1, 20},          {"renju_26_standard_openings_15x15.txt", 4, 15},
     };
+    // Each decision without limits, then bounded by a node count that cuts
+    // the threat stages short in some positions and must count in one order.
+    const uint64_t node_limits[] = {0, 4000};
     std::mt19937 random(20261220);
     int compared = 0;
     for (const Source& s : sources) {
         const std::vector<std::string> openings = openingLines(s.file);
         ASSERT_GE(openings.size(), static_cast<size_t>(POSITIONS_PER_SOURCE)) << s.file;
         for (int i = 0; i < POSITIONS_PER_SOURCE; ++i) {
-            const std::string& opening = openings[random() % openings.size()];
-            newGame(s.rule, s.size);
-            ASSERT_TRUE(playMoves(opening.c_str()));
-            // A few more stones among the front candidates, so that threats
-            // of both sides come into play.
-            const int extra = static_cast<int>(random() % 12);
-            for (int k = 0; k < extra && !decided(); ++k) {
-                Cell c = front(pos.candidates[pos.ply]);
-                for (int skip = static_cast<int>(random() % 4); skip > 0; --skip)
-                    if (pos.candidates[pos.ply].nodes[c].next != LIST_END) c = pos.candidates[pos.ply].nodes[c].next;
-                makeMove(pos, c, pos.side_to_move);
-            }
-            if (decided()) continue;
+            if (!setUpFrom(s, openings, random, 12, 4)) continue;
             SCOPED_TRACE(std::string(s.file) + " rule " + std::to_string(s.rule) + "\n" + boardText());
             params.engine_colour = pos.side_to_move;
             const Snapshot before = takeSnapshot();
-            const CaughtDecision one = decideWith(1);
-            for (uint32_t threads : {2u, 8u}) {
-                const CaughtDecision many = decideWith(threads);
-                EXPECT_EQ(many.move, one.move) << threads << " threads";
-                EXPECT_EQ(many.messages, one.messages) << threads << " threads";
-                EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
+            for (uint64_t node_limit : node_limits) {
+                limits.max_nodes = node_limit;
+                const Decided one = decideWith(1);
+                // 2 of 8 leaves helpers out of the stage; 3 restarts the pool.
+                for (uint32_t threads : {2u, 8u, 3u}) {
+                    if (threads == 3) {
+                        ASSERT_EQ(prepareSearchThreads(3), 3u);
+                    }
+                    const Decided many = decideWith(threads);
+                    EXPECT_EQ(many.caught.move, one.caught.move) << threads << " threads, node limit " << node_limit;
+                    EXPECT_EQ(many.caught.messages, one.caught.messages) << threads << " threads";
+                    EXPECT_EQ(many.nodes, one.nodes) << threads << " threads, node limit " << node_limit;
+                    EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
+                }
+                ASSERT_EQ(prepareSearchThreads(8), 8u);
+            }
+            limits.max_nodes = 0;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 4 * POSITIONS_PER_SOURCE);
+    prepareSearchThreads(1);
+}
+
+// A helper's position, kept from one position to the next as the helpers'
+// are: it has searched other positions, of the other board size too.
+Position helper_copy;
+
+// What a threat search from a root gives: score, move, nodes and makes.
+struct Searched {
+    Score score;
+    Cell move;
+    uint64_t nodes;
+    uint64_t makes;
+};
+
+template <typename Search>
+Searched searchFrom(Position& p, Search search) {
+    const uint64_t nodes = p.nodes, makes = p.make_count;
+    Cell move = NONE16;
+    const Score score = search(p, move);
+    return {score, move, p.nodes - nodes, p.make_count - makes};
+}
+
+void expectSameSearch(Position& root, const char* what, auto search) {
+    const Searched original = searchFrom(root, search);
+    const Searched copied = searchFrom(helper_copy, search);
+    EXPECT_EQ(copied.score, original.score) << what;
+    EXPECT_EQ(copied.move, original.move) << what;
+    EXPECT_EQ(copied.nodes, original.nodes) << what;
+    EXPECT_EQ(copied.makes, original.makes) << what;
+}
+
+TEST(ParallelDecision, ACopiedRootSearchesAsTheOriginal) {
+    const Source sources[] = {
+        {"piskvork_openings_20x20.txt", 1, 20},
+        {"renju_26_standard_openings_15x15.txt", 4, 15},
+        {"piskvork_openings_15x15.txt", 0, 15},
+        {"piskvork_openings_20x20.txt", 0, 20},
+        {"piskvork_openings_15x15.txt", 1, 15},
+    };
+    std::mt19937 random(1112);
+    int compared = 0;
+    for (const Source& s : sources) {
+        const std::vector<std::string> openings = openingLines(s.file);
+        ASSERT_FALSE(openings.empty()) << s.file;
+        for (int i = 0; i < POSITIONS_PER_SOURCE; ++i) {
+            if (!setUpFrom(s, openings, random, 14, 3)) continue;
+            SCOPED_TRACE(std::string(s.file) + " rule " + std::to_string(s.rule) + "\n" + boardText());
+            armThreatDeadline(pos, NO_DEADLINE);
+            copySearchRoot(helper_copy, pos);
+            const Colour a = pos.side_to_move, o = opp(a);
+            expectSameSearch(pos, "own VCF", [&](Position& p, Cell& m) {
+                return searchVcf(p, params.vcf_depth, a, a, m, -SCORE_INF, SCORE_INF, true);
+            });
+            expectSameSearch(pos, "own VCT", [&](Position& p, Cell& m) {
+                return searchVct(p, params.vct_depth, a, a, m, -SCORE_INF, SCORE_INF, true);
+            });
+            // The opponent-VCT test after each of the first candidates, as
+            // the root tests make it, on the same copy throughout.
+            int tried = 0;
+            FOR_EACH_CELL(c, pos.candidates) {
+                if (++tried > 6) break;
+                expectSameSearch(pos, "opponent's VCT", [&](Position& p, Cell& m) {
+                    makeMove(p, c, a);
+                    const Score v = searchVct(p, params.vct_depth - 2, o, o, m, -SCORE_INF, SCORE_INF, true);
+                    unmakeMove(p);
+                    return v;
+                });
             }
             ++compared;
         }
     }
     EXPECT_GE(compared, 3 * POSITIONS_PER_SOURCE);
+}
+
+TEST(ParallelDecision, RootThreatsOnThreadsAreTheSequentialSearches) {
+    ASSERT_EQ(prepareSearchThreads(8), 8u);
+    const Source sources[] = {
+        {"piskvork_openings_15x15.txt", 0, 15},
+        {"renju_26_standard_openings_15x15.txt", 4, 15},
+        {"piskvork_openings_20x20.txt", 1, 20},
+    };
+    std::mt19937 random(31415);
+    int compared = 0, wins = 0;
+    for (const Source& s : sources) {
+        const std::vector<std::string> openings = openingLines(s.file);
+        ASSERT_FALSE(openings.empty()) << s.file;
+        for (int i = 0; i < 3 * POSITIONS_PER_SOURCE; ++i) {
+            if (!setUpFrom(s, openings, random, 16, 3)) continue;
+            SCOPED_TRACE(std::string(s.file) + " rule " + std::to_string(s.rule) + "\n" + boardText());
+            armThreatDeadline(pos, NO_DEADLINE);
+            const Colour a = pos.side_to_move;
+            const Snapshot before = takeSnapshot();
+            const Searched one = searchFrom(pos, [&](Position& p, Cell& m) {
+                return searchVct(p, params.vct_depth, a, a, m, -SCORE_INF, SCORE_INF, true);
+            });
+            // Both stages as the decision runs them, over the first candidates.
+            CellList replies;
+            clear(replies);
+            FOR_EACH_CELL(c, pos.candidates) {
+                if (replies.count < 6) pushBack(replies, c);
+            }
+            bool loses_one[MAX_CELLS];
+            const Searched both_one = searchFrom(pos, [&](Position& p, Cell& m) {
+                return searchRootThreats(p, true, &replies, a, 1, m, loses_one);
+            });
+            EXPECT_EQ(both_one.score, one.score);
+            EXPECT_EQ(both_one.move, one.move);
+            for (uint32_t threads : {2u, 8u}) {
+                const Searched many = searchFrom(pos, [&](Position& p, Cell& m) { return findOwnVct(p, a, threads, m); });
+                EXPECT_EQ(many.score, one.score) << threads << " threads";
+                EXPECT_EQ(many.move, one.move) << threads << " threads";
+                EXPECT_EQ(many.nodes, one.nodes) << threads << " threads";
+                EXPECT_EQ(pos.threat_timed_out, 0) << threads << " threads";
+                EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
+                bool loses[MAX_CELLS];
+                const Searched both = searchFrom(pos, [&](Position& p, Cell& m) {
+                    return searchRootThreats(p, true, &replies, a, threads, m, loses);
+                });
+                EXPECT_EQ(both.score, both_one.score) << threads << " threads";
+                EXPECT_EQ(both.move, both_one.move) << threads << " threads";
+                EXPECT_EQ(both.nodes, both_one.nodes) << threads << " threads";
+                for (int k = 0; k < replies.count && both_one.score <= WIN_THRESHOLD; ++k)
+                    EXPECT_EQ(loses[k], loses_one[k]) << threads << " threads, " << k;
+                EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
+            }
+            wins += one.score > WIN_THRESHOLD;
+            ++compared;
+        }
+    }
+    // Wins end the root loop early: some positions must have one.
+    EXPECT_GE(wins, 2);
+    EXPECT_GE(compared, 6 * POSITIONS_PER_SOURCE);
     prepareSearchThreads(1);
 }
 

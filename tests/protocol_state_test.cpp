@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "patterns/geometry.h"
+#include "patterns/threat_bookkeeping.h"
 #include "patterns/line_patterns.h"
 #include "position/position.h"
 #include "protocol/match_settings.h"
@@ -113,7 +114,7 @@ TEST_F(ProtocolState, GameTakenBackMoveByMoveEndsEmpty) {
         for (int cell = 0; cell < size * size; ++cell)
             for (int d = 0; d < 4; ++d)
                 for (int k = 0; k < 2; ++k) {
-                    const LineSpan span = pos.line_span[cell][d][k];
+                    const LineSpan span = lineSpan(pos, static_cast<Cell>(cell), d, static_cast<Colour>(k + 1));
                     ASSERT_EQ(span.lo, g.line_first[d][cell]) << cell << " " << d;
                     ASSERT_EQ(span.hi, g.line_first[d][cell] + (g.line_length[d][cell] - 1) * g.dir_step[d])
                         << cell << " " << d;

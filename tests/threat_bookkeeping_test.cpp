@@ -70,7 +70,7 @@ int below(uint64_t& state, int n) { return static_cast<int>(nextRandom(state) % 
 struct PlyRecord {
     uint64_t hash;
     uint16_t board[MAX_CELLS];
-    LineSpan spans[MAX_CELLS][4][2];
+    uint32_t line_stones[2][4][MAX_CELLS];  // the stretches follow from them
     int8_t counters[2][PATTERN_KIND_COUNT];
     uint64_t masks[MAX_CELLS];
     std::vector<Cell> candidates, played, threats[2];
@@ -79,25 +79,25 @@ struct PlyRecord {
 void record(PlyRecord& r) {
     r.hash = pos.hash;
     std::memcpy(r.board, pos.board, sizeof r.board);
-    std::memcpy(r.spans, pos.line_span, sizeof r.spans);
+    std::memcpy(r.line_stones, pos.line_stones, sizeof r.line_stones);
     std::memcpy(r.counters, pos.threat_counters[pos.ply], sizeof r.counters);
-    std::memcpy(r.masks, pos.cell_masks[pos.ply], sizeof r.masks);
-    r.candidates = cellsOf(pos.candidates[pos.ply]);
+    std::memcpy(r.masks, pos.cell_masks, sizeof r.masks);
+    r.candidates = cellsOf(pos.candidates);
     r.played = cellsOf(pos.played);
     r.threats[0] = cellsOf(pos.threat_stones[0]);
     r.threats[1] = cellsOf(pos.threat_stones[1]);
 }
 
-// After an unmake: the position is the recorded one, stretches and slot data
-// included; only the side to move differs, being the removed stone's colour.
+// After an unmake: the position is the recorded one, line stones, masks and
+// candidates included; only the side to move differs, being the removed stone's colour.
 bool expectRestored(const PlyRecord& r, Colour removed, const char* context) {
     const char* wrong = nullptr;
     if (pos.hash != r.hash) wrong = "hash";
     else if (std::memcmp(pos.board, r.board, sizeof r.board) != 0) wrong = "board";
-    else if (std::memcmp(pos.line_span, r.spans, sizeof r.spans) != 0) wrong = "line_span";
+    else if (std::memcmp(pos.line_stones, r.line_stones, sizeof r.line_stones) != 0) wrong = "line_stones";
     else if (std::memcmp(pos.threat_counters[pos.ply], r.counters, sizeof r.counters) != 0) wrong = "threat_counters";
-    else if (std::memcmp(pos.cell_masks[pos.ply], r.masks, sizeof r.masks) != 0) wrong = "cell_masks";
-    else if (cellsOf(pos.candidates[pos.ply]) != r.candidates) wrong = "candidates";
+    else if (std::memcmp(pos.cell_masks, r.masks, sizeof r.masks) != 0) wrong = "cell_masks";
+    else if (cellsOf(pos.candidates) != r.candidates) wrong = "candidates";
     else if (cellsOf(pos.played) != r.played) wrong = "played";
     else if (cellsOf(pos.threat_stones[0]) != r.threats[0] || cellsOf(pos.threat_stones[1]) != r.threats[1])
         wrong = "threat_stones";
@@ -127,7 +127,7 @@ Cell randomKeyCell(uint64_t& rng, const CellList& cells, uint64_t bits) {
     Cell keys[MAX_CELLS];
     int n = 0;
     FOR_EACH_CELL(c, cells) {
-        if (pos.cell_masks[pos.ply][c] & bits) keys[n++] = c;
+        if (pos.cell_masks[c] & bits) keys[n++] = c;
     }
     return n > 0 ? keys[below(rng, n)] : NONE16;
 }
@@ -135,7 +135,7 @@ Cell randomKeyCell(uint64_t& rng, const CellList& cells, uint64_t bits) {
 // Mostly the mover's key cells and the stones' neighbours, so that the games
 // grow fours, fives and overlines, and block them.
 Cell pickCell(uint64_t& rng, Colour mover) {
-    const CellList& near = pos.candidates[pos.ply];
+    const CellList& near = pos.candidates;
     const int choice = below(rng, 8);
     const uint64_t half = uint64_t{0xFFFFFFFF} << (32 * (mover - 1));
     Cell cell = NONE16;
@@ -311,7 +311,7 @@ int kindCount(const LineEntry& entry, int kind) {
 
 int cellsWithBits(uint64_t bits) {
     int n = 0;
-    for (int c = 0; c < MAX_CELLS; ++c) n += (pos.cell_masks[pos.ply][c] & bits) != 0;
+    for (int c = 0; c < MAX_CELLS; ++c) n += (pos.cell_masks[c] & bits) != 0;
     return n;
 }
 
@@ -393,7 +393,7 @@ TEST(ThreatBookkeeping, CuttingAnOpenFourLeavesAFour) {
         EXPECT_EQ(pos.last_move_delta[0][OPEN_FOUR], -1);
         EXPECT_EQ(pos.last_move_delta[0][FOUR], 1);
         EXPECT_EQ(pos.threat_counters[pos.ply][0][FOUR], 1);
-        EXPECT_EQ(pos.cell_masks[pos.ply][at(c.five_x, 7)] & keyBits(1, FIVE_CELL), keyBit(1, FIVE_CELL, 0));
+        EXPECT_EQ(pos.cell_masks[at(c.five_x, 7)] & keyBits(1, FIVE_CELL), keyBit(1, FIVE_CELL, 0));
         EXPECT_EQ(cellsWithBits(keyBits(1, FIVE_CELL)), 1);
         expectMatchesRecount("open four cut");
     }
@@ -410,7 +410,7 @@ TEST(ThreatBookkeeping, CompletingAFiveTurnsTheFourIntoAFive) {
         for (int x = 3; x <= 7; ++x)
             if (x != gap) makeMove(pos, at(x, 7), 1);
         ASSERT_EQ(pos.threat_counters[pos.ply][0][FOUR], 1);
-        EXPECT_EQ(pos.cell_masks[pos.ply][at(gap, 7)], keyBit(1, FIVE_CELL, 0));
+        EXPECT_EQ(pos.cell_masks[at(gap, 7)], keyBit(1, FIVE_CELL, 0));
         makeMove(pos, at(gap, 7), 1);
         EXPECT_EQ(pos.last_move_delta[0][FIVE], 1);
         EXPECT_EQ(pos.last_move_delta[0][FOUR], -1);
@@ -454,18 +454,18 @@ TEST(ThreatBookkeeping, LineModesOtherThanAddAndRemoveDoNothing) {
     for (int x = 5; x <= 8; ++x) makeMove(pos, at(x, 7), 1);
     makeMove(pos, at(9, 7), 2);  // leaves a four with a five cell
     std::memset(pos.last_move_delta, 0, sizeof pos.last_move_delta);
-    const uint64_t five_cell = pos.cell_masks[pos.ply][at(4, 7)];
+    const uint64_t five_cell = pos.cell_masks[at(4, 7)];
     ASSERT_NE(five_cell, 0u);
     for (int mode : {2, -1, 255}) {
         updateLineFull(pos, at(0, 7), 9, 1, 1, mode);
         updateLineLight(pos, at(0, 7), 9, 1, 1, mode);
     }
     EXPECT_TRUE(deltaIsZero());
-    EXPECT_EQ(pos.cell_masks[pos.ply][at(4, 7)], five_cell);
+    EXPECT_EQ(pos.cell_masks[at(4, 7)], five_cell);
     // The same stretch removed does change both: the calls above could fail.
     updateLineFull(pos, at(0, 7), 9, 1, 1, LINE_REMOVE);
     EXPECT_EQ(pos.last_move_delta[0][FOUR], -1);
-    EXPECT_EQ(pos.cell_masks[pos.ply][at(4, 7)], 0u);
+    EXPECT_EQ(pos.cell_masks[at(4, 7)], 0u);
 }
 
 TEST(ThreatBookkeeping, CounterSumsWrapModulo256) {
@@ -483,22 +483,19 @@ TEST(ThreatBookkeeping, CounterSumsWrapModulo256) {
     for (int i = 0; i < 26; ++i) EXPECT_EQ(dst[i], cases[i % std::size(cases)].sum) << "byte " << i;
 }
 
-// A board of another size only receives the stone: no stretch is read or cut
-// and the counters are carried forward unchanged.
+// A board of another size only receives the stone: no stretch is read, no
+// mask written or logged, and the counters are carried forward unchanged.
 TEST(ThreatBookkeeping, UnsupportedSizeOnlyWritesTheBoard) {
     emptyBoard(0, 15);
     resetGame(pos, 0, 10);
     for (int i = 0; i < 2 * PATTERN_KIND_COUNT; ++i) (&pos.threat_counters[0][0][0])[i] = static_cast<int8_t>(i);
-    static LineSpan spans[MAX_CELLS][4][2];
-    std::memcpy(spans, pos.line_span, sizeof spans);
     pos.ply = 1;
     updateThreatsFull(pos, 5, 1);
-    splitSpans(pos, 5, 1);
     EXPECT_EQ(pos.board[5], 1);
     EXPECT_EQ(std::memcmp(pos.threat_counters[1], pos.threat_counters[0], sizeof pos.threat_counters[0]), 0);
     EXPECT_TRUE(deltaIsZero());
-    EXPECT_EQ(std::memcmp(spans, pos.line_span, sizeof spans), 0);
     EXPECT_EQ(cellsWithBits(~uint64_t{0}), 0);
+    EXPECT_EQ(pos.mask_undo_count, 0);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ namespace {
 // for colour passes test (read on the delta), or NONE16.
 template <typename Test>
 Cell firstPassingTrial(Position& pos, Colour colour, Test test) {
-    const CellList& candidates = pos.candidates[pos.ply];
+    const CellList& candidates = pos.candidates;
     FOR_EACH_CELL(e, candidates) {
         makeLight(pos, e, colour);
         const bool passes = test(pos.last_move_delta);

@@ -38,15 +38,16 @@ constexpr int32_t CLOCK_CHECK_INTERVAL = 128;
 inline void readClockAtNextNode(Position& pos) { pos.clock_countdown = 0; }
 
 // Counts one node of a bounded search on pos and tells whether its budget is
-// spent: the node limit, a stop request, or the deadline (an absolute
-// clockMs() reading, which deadline_ms() gives only when the clock is read)
-// reached.
+// spent: the node limit, a stop request, the search abandoned by another
+// thread, or the deadline (an absolute clockMs() reading, which deadline_ms()
+// gives only when the clock is read) reached.
 template <typename Deadline>
 inline bool budgetSpent(Position& pos, Deadline deadline_ms) {
     if (++pos.nodes > pos.node_limit) return true;
     if (--pos.clock_countdown > 0) return false;
     pos.clock_countdown = CLOCK_CHECK_INTERVAL;
     if (stop_requested.load(std::memory_order_relaxed)) return true;
+    if (pos.abandon != nullptr && pos.abandon->load(std::memory_order_relaxed)) return true;
     return clockMs() >= deadline_ms();
 }
 

@@ -1,6 +1,8 @@
-// What the VCF and VCT searches share: the one reply to a four, and the
-// fail-hard loop over a node's moves.
+// What the VCF and VCT searches share: the one reply to a four, a node's
+// list of moves, and the fail-hard loop over them.
 #pragma once
+
+#include <cstring>
 
 #include "patterns/threat_bookkeeping.h"
 #include "position/move_making.h"
@@ -9,11 +11,34 @@
 // The first cell of the current candidates where colour would complete a
 // five (the block of its four), or NONE16.
 inline Cell firstFiveCell(const Position& pos, Colour colour) {
-    const CellList& candidates = pos.candidates[pos.ply];
+    const CellList& candidates = pos.candidates;
     FOR_EACH_CELL(e, candidates) {
         if (isKeyCell(pos, e, colour, FIVE_CELL)) return e;
     }
     return NONE16;
+}
+
+// The moves of one threat-search node, each cell once, in the order added.
+// Every node keeps one on its stack, and a new one needs only its membership
+// bits cleared (56 bytes) where a CellList would need a node per cell.
+struct ThreatMoves {
+    uint64_t listed[(MAX_CELLS + 63) / 64];
+    int count;
+    Cell cells[MAX_CELLS];
+};
+
+inline void clearMoves(ThreatMoves& moves) {
+    std::memset(moves.listed, 0, sizeof moves.listed);
+    moves.count = 0;
+}
+
+// Appends cell unless it is already listed.
+inline void addMove(ThreatMoves& moves, Cell cell) {
+    uint64_t& word = moves.listed[cell >> 6];
+    const uint64_t bit = uint64_t{1} << (cell & 63);
+    if (word & bit) return;
+    word |= bit;
+    moves.cells[moves.count++] = cell;
 }
 
 // Searches the moves of a threat-search node, front to back, with child(depth
@@ -22,9 +47,10 @@ inline Cell firstFiveCell(const Position& pos, Colour colour) {
 // last ply. The attacker's first proven win ends the node: no shorter win is
 // sought.
 template <typename Child>
-Score searchThreatMoves(Position& pos, const CellList& moves, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha,
-                        Score beta, Child child) {
-    FOR_EACH_CELL(e, moves) {
+Score searchThreatMoves(Position& pos, const ThreatMoves& moves, int depth, Colour attacker, Colour side, Cell& best_move,
+                        Score alpha, Score beta, Child child) {
+    for (int i = 0; i < moves.count; ++i) {
+        const Cell e = moves.cells[i];
         const bool full = depth > 1;
         if (full)
             makeMove(pos, e, side);

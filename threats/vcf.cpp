@@ -23,18 +23,18 @@ Score searchVcf(Position& pos, int depth, Colour attacker, Colour side, Cell& be
     if (depth == 0) return 0;
 
     // 3. The moves of this node.
-    CellList moves;
-    clear(moves);
-    const CellList& candidates = pos.candidates[pos.ply];
+    ThreatMoves moves;
+    clearMoves(moves);
+    const CellList& candidates = pos.candidates;
     if (pos.threat_counters[pos.ply][o - 1][FOUR] > 0) {
         // Facing a four there is one move: the block on its five cell.
         const Cell block = firstFiveCell(pos, o);
-        if (block != NONE16) pushBack(moves, block);
+        if (block != NONE16) addMove(moves, block);
     } else if (side != attacker) {
         // The attacker made no four: the defender is free, the VCF failed.
     } else if (at_root) {
         FOR_EACH_CELL(e, candidates) {
-            if (isKeyCell(pos, e, side, FOUR_CELL)) pushBack(moves, e);
+            if (isKeyCell(pos, e, side, FOUR_CELL)) addMove(moves, e);
         }
     } else if (centre < MAX_CELLS) {
         // Below the root the next four lies near the last one. With no four
@@ -42,7 +42,7 @@ Score searchVcf(Position& pos, int depth, Colour attacker, Colour side, Cell& be
         const BoardGeometry& geo = geometryFor(pos.size);
         for (int i = 0; i < geo.star4_within4[centre]; ++i) {
             const Cell e = geo.star4[centre][i];
-            if (isKeyCell(pos, e, side, FOUR_CELL)) pushBack(moves, e);
+            if (isKeyCell(pos, e, side, FOUR_CELL)) addMove(moves, e);
         }
     }
     // 4.

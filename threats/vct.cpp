@@ -45,28 +45,28 @@ Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& be
     if (depth == 0) return 0;
 
     // 3. The moves of this node.
-    CellList moves;
-    clear(moves);
+    ThreatMoves moves;
+    clearMoves(moves);
     Cell scratch = NONE16;
-    const CellList& candidates = pos.candidates[pos.ply];
+    const CellList& candidates = pos.candidates;
     const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
     // Takes the cells that pass test from the candidates (at the root) or
     // from the neighbourhood (below it), in list order.
     auto collect = [&](bool from_candidates, auto test) {
         if (from_candidates) {
             FOR_EACH_CELL(e, candidates) {
-                if (test(e)) pushBack(moves, e);
+                if (test(e)) addMove(moves, e);
             }
         } else {
             for (int i = 0; i < near.count; ++i)
-                if (test(near.cells[i])) pushBack(moves, near.cells[i]);
+                if (test(near.cells[i])) addMove(moves, near.cells[i]);
         }
     };
 
     if (theirs[FOUR] > 0) {
         // 3.1 Facing a four: the block on its five cell, nothing else.
         const Cell block = firstFiveCell(pos, o);
-        if (block != NONE16) pushBack(moves, block);
+        if (block != NONE16) addMove(moves, block);
     } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
         if (side == attacker) {
             // 3.2 The defender's counter-three must be answered: a four, or a
@@ -81,7 +81,7 @@ Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& be
             if (v > WIN_THRESHOLD) return v;
             collect(false, [&](Cell e) { return isKeyCell(pos, e, side, FOUR_CELL); });
             FOR_EACH_CELL(e, candidates) {
-                if (isKeyCell(pos, e, o, THREE_DEFENCE_CELL)) pushBack(moves, e);
+                if (isKeyCell(pos, e, o, THREE_DEFENCE_CELL)) addMove(moves, e);
             }
         }
     } else if (side == attacker) {

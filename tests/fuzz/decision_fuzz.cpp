@@ -9,8 +9,8 @@
 // move is the next colour. Then the decision runs and must:
 //   - answer an empty cell of the board;
 //   - leave the position as it found it (board, stones in order, hash,
-//     stretches, line stones, counters, masks and candidates of every slot up
-//     to the current one: the slots above and the root lists are the
+//     line stones, masks, candidates, and the counters of every
+//     slot up to the current one: the slots above and the root lists are the
 //     searches' working space);
 //   - not answer a foul for the first player under Renju (by the exact foul
 //     test) while some cell is not one;
@@ -153,16 +153,14 @@ const char* firstDifference(const Position& a, const Position& b) {
     if (a.rule != b.rule || a.size != b.size || a.first_colour != b.first_colour || a.ply != b.ply) return "header";
     if (a.hash != b.hash) return "hash";
     if (!sameBytes(a.board, b.board)) return "board";
-    if (!sameBytes(a.line_span, b.line_span)) return "line spans";
     if (!sameBytes(a.line_stones, b.line_stones)) return "line stones";
     if (!sameList(a.played, b.played)) return "played";
     if (!sameList(a.threat_stones[0], b.threat_stones[0]) || !sameList(a.threat_stones[1], b.threat_stones[1]))
         return "threat stones";
-    for (int p = 0; p <= a.ply; ++p) {
+    if (!sameBytes(a.cell_masks, b.cell_masks)) return "cell masks";
+    if (!sameList(a.candidates, b.candidates)) return "candidates";
+    for (int p = 0; p <= a.ply; ++p)
         if (!sameBytes(a.threat_counters[p], b.threat_counters[p])) return "threat counters";
-        if (!sameBytes(a.cell_masks[p], b.cell_masks[p])) return "cell masks";
-        if (!sameList(a.candidates[p], b.candidates[p])) return "candidates";
-    }
     return nullptr;
 }
 

@@ -99,12 +99,9 @@ bool slotAboveDeepestIsClean(const Position& pos, std::string& why) {
         return list;
     }();
     static const int8_t no_counters[2][PATTERN_KIND_COUNT] = {};
-    static const uint64_t no_masks[MAX_CELLS] = {};
     const char* dirty = nullptr;
-    if (std::memcmp(&pos.candidates[p], &cleared, sizeof cleared) != 0) dirty = "candidates";
     if (std::memcmp(&pos.move_list[p], &cleared, sizeof cleared) != 0) dirty = "move list";
     if (std::memcmp(pos.threat_counters[p], no_counters, sizeof no_counters) != 0) dirty = "threat counters";
-    if (std::memcmp(pos.cell_masks[p], no_masks, sizeof no_masks) != 0) dirty = "cell masks";
     if (!dirty) return true;
     why = std::string(dirty) + " of slot " + std::to_string(p) + ", above the deepest ply reached";
     return false;
@@ -119,16 +116,16 @@ bool slotAboveDeepestIsClean(const Position& pos, std::string& why) {
 }  // namespace
 
 extern "C" uint32_t __real__Z20prepareSearchThreadsj(uint32_t threads);
-// Linked with -Wl,--wrap for prepareSearchThreads. INFO thread_num makes or
-// frees a whole Position (4 MiB, zeroed) per helper thread, and each root
-// test copies the position into every helper's: inputs asking for 16
-// threads and then 1 spent most of the fuzzer's time on that. The helpers
-// are made once, HELPER_THREADS of them, and the count returned is the one
-// asked for, as the engine caps it; the root tests then run on as many
-// threads as there are helpers for (they give the same answers on any
+// Linked with -Wl,--wrap for prepareSearchThreads. A change of INFO
+// thread_num stops the helper threads and starts the new count, each with a
+// Position of its own, and inputs asking for 16 threads and then 1 in turn
+// spent much of the fuzzer's time on that. The helpers are started once,
+// HELPER_THREADS of them, and the count returned is the one asked for, as
+// the engine caps it; the root searches then share their moves among as
+// many threads as there are helpers for (they give the same answers on any
 // number). The memory settings count those helpers whatever was asked; the
 // model lets the memory MESSAGE pass either way.
-constexpr uint32_t HELPER_THREADS = 1;
+constexpr uint32_t HELPER_THREADS = 3;
 extern "C" uint32_t __wrap__Z20prepareSearchThreadsj(uint32_t threads) {
     static const uint32_t made = __real__Z20prepareSearchThreadsj(HELPER_THREADS + 1);
     (void)made;

@@ -124,15 +124,28 @@ std::string differenceFrom(const Snapshot& snapshot) {
     if (!sameList(pos.played, s.played)) return "played";
     for (int k = 0; k < 2; ++k)
         if (!sameList(pos.threat_stones[k], s.threat_stones[k])) return "threat_stones";
-    if (std::memcmp(pos.line_span, s.line_span, sizeof pos.line_span) != 0) return "line_span";
     if (std::memcmp(pos.line_stones, s.line_stones, sizeof pos.line_stones) != 0) return "line_stones";
+    if (std::memcmp(pos.cell_masks, s.cell_masks, sizeof pos.cell_masks) != 0) return "cell_masks";
+    if (!sameList(pos.candidates, s.candidates)) return "candidates";
     for (int p = 0; p <= pos.ply; ++p) {
         const std::string slot = " of slot " + std::to_string(p);
         if (std::memcmp(pos.threat_counters[p], s.threat_counters[p], sizeof pos.threat_counters[p]) != 0)
             return "threat_counters" + slot;
-        if (std::memcmp(pos.cell_masks[p], s.cell_masks[p], sizeof pos.cell_masks[p]) != 0)
-            return "cell_masks" + slot;
-        if (!sameList(pos.candidates[p], s.candidates[p])) return "candidates" + slot;
+        if (p > 0 && std::memcmp(&pos.undo_marks[p], &s.undo_marks[p], sizeof pos.undo_marks[p]) != 0)
+            return "undo_marks" + slot;
+    }
+    // The logs that take the game's own moves back, field by field (their
+    // records have padding).
+    if (pos.mask_undo_count != s.mask_undo_count) return "mask_undo_count";
+    for (int i = 0; i < pos.mask_undo_count; ++i)
+        if (pos.mask_undo[i].mask != s.mask_undo[i].mask || pos.mask_undo[i].cell != s.mask_undo[i].cell)
+            return "mask_undo";
+    if (pos.node_undo_count != s.node_undo_count) return "node_undo_count";
+    for (int i = 0; i < pos.node_undo_count; ++i) {
+        const NodeUndo &a = pos.node_undo[i], &b = s.node_undo[i];
+        if (a.cell != b.cell || a.moved != b.moved || a.node.in_list != b.node.in_list || a.node.next != b.node.next ||
+            a.node.prev != b.node.prev)
+            return "node_undo";
     }
     return "";
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "patterns/line_patterns.h"
+#include "patterns/threat_bookkeeping.h"
 #include "tests/support/game_position.h"
 
 namespace {
@@ -48,12 +49,8 @@ const LineEntry* tableEntry(Colour colour, int length, uint32_t code) {
     return length <= 20 ? &line_tables[length][code] : nullptr;
 }
 
-void countStretch(Recount& out, const BoardLineCells& line, int first, int last, int d, Colour colour,
-                  RecountScope scope) {
-    if (scope == RECOUNT_FULL)
-        for (int i = first; i <= last; ++i)
-            if (pos.board[line.cells[i]] != opp(colour))  // the stone's own-colour record or an empty cell
-                out.spans[line.cells[i]][d][colour - 1] = {line.cells[first], line.cells[last]};
+void countStretch(Recount& out, const BoardLineCells& line, int first, int last, int d, Colour colour) {
+    for (int i = first; i <= last; ++i) out.spans[line.cells[i]][d][colour - 1] = {line.cells[first], line.cells[last]};
     const int length = last - first + 1;
     if (length < 5) return;
     uint32_t code = 0;
@@ -68,16 +65,6 @@ void countStretch(Recount& out, const BoardLineCells& line, int first, int last,
     for (int k = 0; k < MAX_ENTRY_KEYS && entry->keys[k].key_kind != NONE16; ++k)
         out.masks[line.cells[first + entry->keys[k].pos]] |= uint64_t{1}
                                                              << (32 * (colour - 1) + 4 * entry->keys[k].key_kind + d);
-}
-
-// The stretch of colour through cell in direction d on a board of n.
-LineSpan stretchThrough(const uint16_t* board, int n, Cell cell, int d, Colour colour) {
-    int x = cell % n, y = cell / n;
-    while (onBoard(n, x - DX[d], y - DY[d]) && board[x - DX[d] + (y - DY[d]) * n] != opp(colour)) x -= DX[d], y -= DY[d];
-    const Cell lo = static_cast<Cell>(x + y * n);
-    x = cell % n, y = cell / n;
-    while (onBoard(n, x + DX[d], y + DY[d]) && board[x + DX[d] + (y + DY[d]) * n] != opp(colour)) x += DX[d], y += DY[d];
-    return {lo, static_cast<Cell>(x + y * n)};
 }
 
 // Walks a list as the engine does, with a bound on the steps; false when the
@@ -118,12 +105,16 @@ struct Differences {
 
 const char* const kDirectionName[4] = {"horizontal", "vertical", "diagonal", "anti-diagonal"};
 
+// The engine's stretch through every cell that holds no stone of the other
+// colour, as read from its line stones.
 void compareSpans(const Recount& r, Differences& diff) {
     const int n = pos.size;
     for (int cell = 0; cell < n * n; ++cell)
         for (int d = 0; d < 4; ++d)
             for (int a = 0; a < 2; ++a) {
-                const LineSpan have = pos.line_span[cell][d][a], want = r.spans[cell][d][a];
+                if (pos.board[cell] == opp(static_cast<Colour>(a + 1))) continue;
+                const LineSpan have = lineSpan(pos, static_cast<Cell>(cell), d, static_cast<Colour>(a + 1));
+                const LineSpan want = r.spans[cell][d][a];
                 if (have.lo != want.lo || have.hi != want.hi)
                     diff.add("span of cell %d (%d,%d) %s colour %d: engine %d..%d, recount %d..%d", cell, cell % n,
                              cell / n, kDirectionName[d], a + 1, have.lo, have.hi, want.lo, want.hi);
@@ -132,7 +123,7 @@ void compareSpans(const Recount& r, Differences& diff) {
 
 void compareCandidates(Differences& diff) {
     const int n = pos.size;
-    const CellList& list = pos.candidates[pos.ply];
+    const CellList& list = pos.candidates;
     if (!listIsSound(list)) return diff.add("candidates of slot %d: links, flags and count disagree", pos.ply);
     for (int cell = 0; cell < MAX_CELLS; ++cell) {
         bool near = false;
@@ -180,7 +171,7 @@ const char* patternKindName(int kind) {
     return kind >= 0 && kind < PATTERN_KIND_COUNT ? names[kind] : "?";
 }
 
-void recountPosition(Recount& out, RecountScope scope) {
+void recountPosition(Recount& out) {
     std::memset(&out, 0, sizeof out);
     const int n = pos.size;
     for (int cell = 0; cell < n * n; ++cell)
@@ -201,29 +192,17 @@ void recountPosition(Recount& out, RecountScope scope) {
                     }
                     int last = first;
                     while (last + 1 < line.length && pos.board[line.cells[last + 1]] != opp(colour)) ++last;
-                    countStretch(out, line, first, last, d, colour, scope);
+                    countStretch(out, line, first, last, d, colour);
                     first = last + 1;
                 }
             }
         }
     }
-    if (scope != RECOUNT_FULL) return;
-    // The other colour's record of a stone is its stretch just before the
-    // stone was placed: replay the stones in the order they were played.
-    uint16_t board[MAX_CELLS] = {};
-    int steps = 0;
-    FOR_EACH_CELL(s, pos.played) {
-        if (s >= n * n || ++steps > MAX_CELLS) break;  // an unsound list; the comparison reports it
-        const Colour colour = pos.board[s];
-        if (colour != 1 && colour != 2) continue;
-        for (int d = 0; d < 4; ++d) out.spans[s][d][opp(colour) - 1] = stretchThrough(board, n, s, d, opp(colour));
-        board[s] = colour;
-    }
 }
 
 bool positionMatchesRecount(std::string* why, RecountScope scope) {
     static Recount r;  // large; one comparison at a time
-    recountPosition(r, scope);
+    recountPosition(r);
     Differences diff;
     if (pos.size != 15 && pos.size != 20) diff.add("board size %d is not 15 or 20", pos.size);
     if (pos.hash != r.hash)
@@ -243,13 +222,13 @@ bool positionMatchesRecount(std::string* why, RecountScope scope) {
                              line, pos.line_stones[a][d][line], r.line_stones[a][d][line]);
     if (scope == RECOUNT_FULL) {
         for (int cell = 0; cell < MAX_CELLS; ++cell)
-            if (pos.cell_masks[pos.ply][cell] != r.masks[cell])
+            if (pos.cell_masks[cell] != r.masks[cell])
                 diff.add("mask of cell %d in slot %d: engine %016llx, recount %016llx", cell, pos.ply,
-                         static_cast<unsigned long long>(pos.cell_masks[pos.ply][cell]),
+                         static_cast<unsigned long long>(pos.cell_masks[cell]),
                          static_cast<unsigned long long>(r.masks[cell]));
-        compareSpans(r, diff);
         compareCandidates(diff);
     }
+    compareSpans(r, diff);
     if (why) *why = diff.summary();
     return diff.count == 0;
 }

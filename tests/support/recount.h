@@ -5,9 +5,8 @@
 // stretches per colour (maximal runs without a stone of the other colour);
 // each stretch of five cells or more is looked up in the table the engine
 // must use for it, its kinds summed into counters and its key cells set in
-// masks. The stretch records of stones that no longer follow from the board
-// (the other colour's record of a stone: its stretch just before the stone
-// was placed) are rebuilt by replaying `played` in order.
+// masks, and its extent recorded for each of its cells that holds no stone of
+// the other colour.
 #pragma once
 
 #include <cstdint>
@@ -25,20 +24,21 @@ struct Recount {
 };
 
 // What a comparison covers. After a full make everything is exact; after a
-// light make only what makeLight keeps: board, hash, played, line stones and
-// the counters of slot ply (the spans and the mask slot are stale by design).
+// light make only what makeLight keeps: board, hash, played, line stones, the
+// stretches read from them and the counters of slot ply (the masks and the
+// candidates are still those of the position before, by design).
 enum RecountScope {
     RECOUNT_FULL,
     RECOUNT_LIGHT,
 };
 
-// Recounts pos as it stands. With RECOUNT_LIGHT the spans are left zero.
-void recountPosition(Recount& out, RecountScope scope = RECOUNT_FULL);
+// Recounts pos as it stands.
+void recountPosition(Recount& out);
 
-// Compares pos with its recount: counters of slot ply, masks of slot ply,
-// every span that follows from the board and the stone order, hash, line
-// stones, played against the board, threat_stones against the board, and the
-// candidates of slot ply as a set. On a mismatch, why (when given) receives
+// Compares pos with its recount: counters of slot ply, the masks, the
+// stretch through every cell that holds no stone of the other colour, hash,
+// line stones, played against the board, threat_stones against the board,
+// and the candidates as a set. On a mismatch, why (when given) receives
 // the first differences, one a line.
 bool positionMatchesRecount(std::string* why, RecountScope scope = RECOUNT_FULL);
 
