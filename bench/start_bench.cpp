@@ -9,7 +9,10 @@
 // are shown with their ratio to the first engine. Times:
 //   START 15 / START 20: from starting the process to its "OK";
 //   rule 1 on 20: from sending "INFO rule 1" after START 20 to the reply of
-//   the ABOUT sent with it (the rebuild of every 20 x 20 table).
+//   the ABOUT sent with it (the rebuild of every 20 x 20 table);
+//   RESTART, START 20 again: after a decision searched to a fixed depth on
+//   a 20 x 20 board, to the "OK" (the new-game reset, with the table
+//   cleared), with the default table and with a 1 MiB one.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +36,7 @@ double median(std::vector<double> v) {
 
 struct Figures {
     std::vector<double> start15, start20, rule20;
+    std::vector<double> restart, start_again, restart_small, start_again_small;
     long size15_kb = 0, peak15_kb = 0, size20_kb = 0, peak20_kb = 0;
 };
 
@@ -41,6 +45,28 @@ double timedReply(EngineProcess& e, const std::string& text, Clock::time_point t
     std::string line;
     if (!sendText(e, text) || !readLine(e, line, 30000)) return -1.0;
     return msSince(t0);
+}
+
+// A decision to depth 8 on a 20 x 20 board with a few stones: the game's
+// slots and the table are dirty afterwards. True once the move line came.
+bool searchedMove(EngineProcess& e) {
+    if (!sendText(e, "INFO max_depth 8\nBOARD\n10,10,1\n11,10,2\n10,11,1\n12,12,2\n9,9,1\nDONE\n")) return false;
+    std::string line;
+    while (readLine(e, line, 30000))
+        if (line.rfind("MESSAGE", 0) != 0) return true;
+    return false;
+}
+
+// RESTART and then START 20 after a searched move, each timed to its OK.
+bool timedResets(EngineProcess& e, std::vector<double>& restart, std::vector<double>& start_again) {
+    if (!searchedMove(e)) return false;
+    const double r = timedReply(e, "RESTART\n", Clock::now());
+    if (!searchedMove(e)) return false;
+    const double s = timedReply(e, "START 20\n", Clock::now());
+    if (r < 0 || s < 0) return false;
+    restart.push_back(r);
+    start_again.push_back(s);
+    return true;
 }
 
 bool runOnce(const char* engine, Figures& f) {
@@ -59,6 +85,9 @@ bool runOnce(const char* engine, Figures& f) {
     const double s20 = timedReply(g, "START 20\n", t0);
     f.size20_kb = processStatusKb(g, "VmSize");
     f.peak20_kb = processStatusKb(g, "VmPeak");
+    if (!timedResets(g, f.restart, f.start_again)) return false;
+    if (!sendText(g, "INFO hash_size 1024\n") || !timedResets(g, f.restart_small, f.start_again_small)) return false;
+    if (!sendText(g, "INFO hash_size 0\n")) return false;
     const double r20 = timedReply(g, "INFO rule 1\nABOUT\n", Clock::now());
     closeAndWait(g);
     remainingOutput(g);
@@ -91,6 +120,13 @@ int main(int argc, char** argv) {
         std::printf("  START 15 -> OK        %7.1f  (%.2f)\n", median(f.start15), median(f.start15) / median(base.start15));
         std::printf("  START 20 -> OK        %7.1f  (%.2f)\n", median(f.start20), median(f.start20) / median(base.start20));
         std::printf("  rule 1 on 20 x 20     %7.1f  (%.2f)\n", median(f.rule20), median(f.rule20) / median(base.rule20));
+        const auto row = [](const char* name, const std::vector<double>& v, const std::vector<double>& b) {
+            std::printf("  %-21s %7.2f  (%.2f)\n", name, median(v), median(v) / median(b));
+        };
+        row("RESTART", f.restart, base.restart);
+        row("START 20 again", f.start_again, base.start_again);
+        row("RESTART, 1 MiB table", f.restart_small, base.restart_small);
+        row("START 20, 1 MiB table", f.start_again_small, base.start_again_small);
         std::printf("  after START 15: VmSize %.1f MiB, VmPeak %.1f MiB\n", f.size15_kb / 1024.0, f.peak15_kb / 1024.0);
         std::printf("  after START 20: VmSize %.1f MiB, VmPeak %.1f MiB\n", f.size20_kb / 1024.0, f.peak20_kb / 1024.0);
     }

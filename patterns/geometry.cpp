@@ -59,12 +59,20 @@ void buildFor(BoardGeometry& geo, int n) {
 
 }  // namespace
 
+// Both sizes are built at the first START and never change after it: every
+// later START finds them built.
 void buildCellMaps() {
+    static bool built = false;
+    if (built) return;
     fillMap(cell_map_15, 15);
     fillMap(cell_map_20, 20);
+    built = true;
 }
 
 void buildNeighbourTables() {
+    static bool built = false;
+    if (built) return;
     buildFor(geometry_15, 15);
     buildFor(geometry_20, 20);
+    built = true;
 }

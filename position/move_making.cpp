@@ -83,6 +83,7 @@ namespace {
 void makeWithoutCandidates(Position& pos, Cell cell, Colour colour) {
     ++pos.make_count;
     ++pos.ply;
+    noteDeepestPly(pos);
     pos.side_to_move = opp(colour);
     pos.hash ^= ZobristKeys[colour][cell];
     pushBack(pos.played, cell);
@@ -153,6 +154,7 @@ void unmakeMove(Position& pos) {
 void makeLight(Position& pos, Cell cell, Colour colour) {
     ++pos.make_count;
     ++pos.ply;
+    noteDeepestPly(pos);
     pos.side_to_move = opp(colour);
     pos.hash ^= ZobristKeys[colour][cell];
     pushBack(pos.played, cell);
@@ -174,6 +176,7 @@ void unmakeLight(Position& pos) {
 void makeLeaf(Position& pos, Cell cell, Colour colour) {
     ++pos.make_count;
     ++pos.ply;
+    noteDeepestPly(pos);
     pos.side_to_move = opp(colour);
     pos.hash ^= ZobristKeys[colour][cell];
     updateCountersOnly(pos, cell, colour);

@@ -23,6 +23,7 @@ void copySearchRoot(Position& dst, const Position& src) {
     dst.first_colour = src.first_colour;
     dst.side_to_move = src.side_to_move;
     dst.ply = src.ply;
+    noteDeepestPly(dst);  // dst's slot of that ply is written below
     dst.hash = src.hash;
     dst.search_aborted = src.search_aborted;
     dst.threat_timed_out = src.threat_timed_out;

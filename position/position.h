@@ -89,6 +89,11 @@ struct Position {
     uint16_t first_colour;  // colour of the game's first stone; Renju binds it
     uint16_t side_to_move;  // read only by the unmakes
     uint16_t ply;           // stones on the board, index of the current slot
+    // The highest ply a make has reached since the new-game reset: the
+    // slots above it are still as the reset left them, so the next reset
+    // clears only the slots up to it. A new record has never been reset
+    // (its lists are not even linked to their anchors): every slot counts.
+    uint16_t deepest_ply = PLY_SLOTS - 1;
     uint64_t hash;          // XOR of ZobristKeys over the stones
     uint8_t search_aborted;
     // The budget of the search running on this position (each searching
@@ -150,6 +155,11 @@ struct Position {
     GainLanes gain_lanes[2][MAX_CELLS][4][GAIN_WAYS];
     GainKeyCells gain_key_cells[2][MAX_CELLS][4][GAIN_WAYS];
 };
+
+// Every make calls this after raising the ply.
+inline void noteDeepestPly(Position& pos) {
+    if (pos.ply > pos.deepest_ply) pos.deepest_ply = pos.ply;
+}
 
 // dst := src as far as a search from src's ply reads it: every field above
 // but abandon (dst's own), the root results and the memo of gains, board

@@ -52,6 +52,16 @@ void startMatch(Position& pos, uint16_t size) {
 }
 
 void resetGame(Position& pos, uint16_t rule, uint16_t size) {
+    // Every slot is written at its own ply, and only once a make has reached
+    // it, so the slots above the deepest ply reached (or set) since the last
+    // reset are still clean: a game and its searches dirty a few dozen of
+    // the 401, and clearing all the move lists costs more than the rest of
+    // a reset.
+    const int dirty = 1 + (pos.deepest_ply > pos.ply ? pos.deepest_ply : pos.ply);
+    const int slots = dirty < PLY_SLOTS ? dirty : PLY_SLOTS;
+    std::memset(pos.threat_counters, 0, slots * sizeof pos.threat_counters[0]);
+    for (int p = 0; p < slots; ++p) clear(pos.move_list[p]);
+    pos.deepest_ply = 0;
     pos.rule = rule;
     pos.size = size;
     pos.ply = 0;
@@ -68,8 +78,6 @@ void resetGame(Position& pos, uint16_t rule, uint16_t size) {
     clear(pos.threat_stones[0]);
     clear(pos.threat_stones[1]);
     clearHashTable();
-    std::memset(pos.threat_counters, 0, sizeof pos.threat_counters);
-    for (int p = 0; p < PLY_SLOTS; ++p) clear(pos.move_list[p]);
     clear(pos.candidates);
     std::memset(pos.cell_masks, 0, sizeof pos.cell_masks);
     pos.mask_undo_count = 0;

@@ -107,6 +107,8 @@ void writeIterationDetail(Position& pos, int depth, int64_t decision_start) {
     std::fprintf(message_out, "MESSAGE depth %d score %d nodes %llu nps %llu time %lld pv%s\n", depth,
                  pos.root_results[0].score, static_cast<unsigned long long>(pos.nodes),
                  static_cast<unsigned long long>(nps), static_cast<long long>(elapsed), variation);
+    // An analysis GUI shows each line as the search goes, not with the move.
+    std::fflush(message_out);
 }
 
 Cell decide(Position& pos) {

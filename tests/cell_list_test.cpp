@@ -11,6 +11,8 @@
 #include "position/move_making.h"
 #include "position/position.h"
 #include "protocol/match_settings.h"
+#include "search/decision.h"
+#include "search/search_settings.h"
 #include "tests/support/line_reference.h"
 #include "tests/support/game_position.h"
 
@@ -219,6 +221,42 @@ TEST(Position, ResetGameEmptiesEverything) {
     ASSERT_NO_FATAL_FAILURE(dirtyPosition(15));
     resetGame(pos, 1, 15);
     expectEmptyBoard(1, 15);
+}
+
+// The reset clears only the slots reached since the last one: those of
+// stones taken back, and those a search reached above the game, must be
+// cleared as well as the game's.
+TEST(Position, ResetGameEmptiesTheSlotsOfTakenBackStonesAndOfSearches) {
+    for (const uint16_t size : {20, 15}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        ASSERT_NO_FATAL_FAILURE(dirtyPosition(size));
+        const Cell corner = static_cast<Cell>(size * (size - 1));
+        for (const Cell c : {Cell(corner), Cell(corner + 1), Cell(corner + 3), Cell(corner + 4), Cell(corner + 2)})
+            makeMove(pos, c, pos.side_to_move);
+        pushBack(pos.move_list[pos.ply], corner + 6);
+        for (int i = 0; i < 9; ++i) unmakeMove(pos);
+        ASSERT_EQ(pos.ply, 3);
+        resetGame(pos, 0, size);
+        expectEmptyBoard(0, size);
+    }
+    // A decision searched to a fixed depth, with no time limit.
+    const SearchLimits saved_limits = limits;
+    const bool saved_given = time_limits_given;
+    limits.max_depth = 6;
+    time_limits_given = false;
+    for (const uint16_t size : {15, 20}) {
+        SCOPED_TRACE("decision, size " + std::to_string(size));
+        ASSERT_NO_FATAL_FAILURE(dirtyPosition(size));
+        params.engine_colour = pos.side_to_move;
+        const Cell answer = chooseMove(pos);
+        ASSERT_EQ(pos.ply, 7);
+        ASSERT_LT(answer, size * size);
+        ASSERT_GT(pos.deepest_ply, pos.ply + 1) << "the search should have reached beyond the game";
+        resetGame(pos, 0, size);
+        expectEmptyBoard(0, size);
+    }
+    limits = saved_limits;
+    time_limits_given = saved_given;
 }
 
 TEST(Position, HashOfTwoStonesInEitherOrder) {

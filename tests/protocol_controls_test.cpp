@@ -88,12 +88,17 @@ TEST(Controls, StopWhileThinkingAnswersAtOnce) {
     }
 }
 
-// END while thinking ends the process at once, and no move is written.
+// END while thinking ends the process at once, and no move is written. The
+// first analysis line shows that the decision is under way: a pause alone
+// does not, on a loaded machine, and an END read before the decision began
+// waits its turn behind the request like any other command.
 TEST(Controls, EndWhileThinkingExitsWithoutAMove) {
     EngineProcess engine;
     ASSERT_NO_FATAL_FAILURE(startWithBoard(engine, 15));
-    ASSERT_TRUE(sendText(engine, std::string("INFO timeout_turn 10000\n") + QUIET_BOARD));
-    sleepMs(200);
+    ASSERT_TRUE(sendText(engine, std::string("INFO show_detail 1\nINFO timeout_turn 10000\n") + QUIET_BOARD));
+    std::string detail;
+    ASSERT_TRUE(readLine(engine, detail));
+    ASSERT_EQ(detail.rfind("MESSAGE depth ", 0), 0u) << detail;
     const int64_t sent = nowMs();
     ASSERT_TRUE(sendText(engine, "END\n"));
     EXPECT_EQ(closeAndWait(engine, 10000), 0);

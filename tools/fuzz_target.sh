@@ -28,13 +28,19 @@ fi
 mkdir -p "$build"
 # The table builders are a function of the rule alone, and the fuzz targets
 # keep their tables (tests/fuzz/table_cache.cpp): coverage hooks there would
-# only slow the first builds. Comparison tracing is off; the dictionary gives
-# the fuzzer the protocol's words, and without it an input runs much faster.
-printf 'src:*/patterns/line_patterns.cpp\nsrc:*/patterns/geometry.cpp\n' >"$build/coverage_ignore.txt"
+# only slow the first builds. The harnesses and what they check with (the
+# model, the recount) are no part of the engine: their edges would only make
+# the fuzzer keep inputs for the checker's sake, at a cost on every input.
+# Comparison tracing is off; the dictionary gives the fuzzer the protocol's
+# words, and without it an input runs much faster. The list's file is named
+# by its contents, so that a change to it changes the flags and rebuilds.
+ignored='src:*/patterns/line_patterns.cpp\nsrc:*/patterns/geometry.cpp\nsrc:*/tests/*\n'
+ignore_list="$build/coverage_ignore_$(printf '%b' "$ignored" | cksum | cut -d' ' -f1).txt"
+printf '%b' "$ignored" >"$ignore_list"
 # shellcheck disable=SC2086
 CXX=${CXX:-clang++} cmake -S "$root" -B "$build" $flavour \
     -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp -fsanitize-coverage-ignorelist=$build/coverage_ignore.txt" >/dev/null
+    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp -fsanitize-coverage-ignorelist=$ignore_list" >/dev/null
 cmake --build "$build" -j"${MORVANE_FUZZ_BUILD_JOBS:-8}" --target protocol_fuzz decision_fuzz >/dev/null
 
 [ "${1:-}" = --build-only ] && exit 0
