@@ -114,7 +114,7 @@ void makeThreatMove(Position& pos, Cell cell, Colour colour) { makeWithoutCandid
 void applyPendingCandidates(Position& pos) {
     const int top = pos.full_ply < pos.ply ? pos.full_ply : pos.ply;
     int p = pos.candidates_ply;
-    if (p > top) p = top;  // a new game left both behind: the list is empty
+    if (p > top) p = top;  // a guard: the list is never ahead of the board
     uint16_t colours[PLY_SLOTS];
     for (int k = p + 1; k <= top; ++k) {
         const Cell c = pos.undo_marks[k].cell;

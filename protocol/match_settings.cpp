@@ -82,4 +82,6 @@ void resetGame(Position& pos, uint16_t rule, uint16_t size) {
     std::memset(pos.cell_masks, 0, sizeof pos.cell_masks);
     pos.mask_undo_count = 0;
     pos.node_undo_count = 0;
+    pos.candidates_ply = 0;
+    pos.full_ply = 0;
 }
