@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "patterns/geometry.h"
+#include "patterns/line_patterns.h"
 #include "patterns/threat_bookkeeping.h"
 #include "position/move_making.h"
 #include "position/position.h"
