@@ -75,17 +75,29 @@ void restoreCandidates(Position& pos, uint16_t mark) {
     pos.node_undo_count = mark;
 }
 
-}  // namespace
-
-namespace {
-
-// The full make but the candidate update.
-void makeWithoutCandidates(Position& pos, Cell cell, Colour colour) {
+// What every kind of make does first: count it, step up a ply, hand the
+// turn over and hash the stone in.
+inline void stepUp(Position& pos, Cell cell, Colour colour) {
     ++pos.make_count;
     ++pos.ply;
     noteDeepestPly(pos);
     pos.side_to_move = opp(colour);
     pos.hash ^= ZobristKeys[colour][cell];
+}
+
+// What unmakeMove and unmakeLight do once the ply is stepped down: the stone
+// s of colour k comes off the board, the list of played stones and the hash.
+inline void takeBackStone(Position& pos, Cell s, Colour k) {
+    liftStone(pos, s, k);
+    pos.side_to_move = k;
+    pos.hash ^= ZobristKeys[k][s];
+    std::memset(pos.last_move_delta, 0, sizeof pos.last_move_delta);
+    remove(pos.played, s);
+}
+
+// The full make but the candidate update.
+void makeWithoutCandidates(Position& pos, Cell cell, Colour colour) {
+    stepUp(pos, cell, colour);
     pushBack(pos.played, cell);
     pos.undo_marks[pos.ply] = {pos.mask_undo_count, pos.node_undo_count, cell};
     pos.full_ply = pos.ply;
@@ -143,20 +155,12 @@ void unmakeMove(Position& pos) {
     const Cell s = back(pos.played);
     const Colour k = pos.board[s];
     restoreMasks(pos, mark.masks);
-    liftStone(pos, s, k);
-    pos.side_to_move = k;
-    pos.hash ^= ZobristKeys[k][s];
-    std::memset(pos.last_move_delta, 0, sizeof pos.last_move_delta);
-    remove(pos.played, s);
+    takeBackStone(pos, s, k);
     remove(pos.threat_stones[k - 1], s);
 }
 
 void makeLight(Position& pos, Cell cell, Colour colour) {
-    ++pos.make_count;
-    ++pos.ply;
-    noteDeepestPly(pos);
-    pos.side_to_move = opp(colour);
-    pos.hash ^= ZobristKeys[colour][cell];
+    stepUp(pos, cell, colour);
     pushBack(pos.played, cell);
     updateThreatsLight(pos, cell, colour);
 }
@@ -165,20 +169,11 @@ void unmakeLight(Position& pos) {
     if (pos.ply == 0) return;
     const Cell s = back(pos.played);
     --pos.ply;
-    const Colour k = pos.board[s];
-    liftStone(pos, s, k);
-    pos.side_to_move = k;
-    pos.hash ^= ZobristKeys[k][s];
-    std::memset(pos.last_move_delta, 0, sizeof pos.last_move_delta);
-    remove(pos.played, s);
+    takeBackStone(pos, s, pos.board[s]);
 }
 
 void makeLeaf(Position& pos, Cell cell, Colour colour) {
-    ++pos.make_count;
-    ++pos.ply;
-    noteDeepestPly(pos);
-    pos.side_to_move = opp(colour);
-    pos.hash ^= ZobristKeys[colour][cell];
+    stepUp(pos, cell, colour);
     updateCountersOnly(pos, cell, colour);
 }
 
