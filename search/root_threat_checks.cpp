@@ -185,25 +185,6 @@ void runStage(Position& pos, Stage& s) {
     pool.finished.wait(lock, [&] { return pool.helpers_done == s.helpers; });
 }
 
-// The root moves searchVct tries for the attacker to move at its root, in
-// its order: the block of a four; facing a live three, the fours and the
-// threes that stop it; else the fours and the threes.
-void vctRootMoves(const Position& pos, Colour a, CellList& moves) {
-    const Colour o = opp(a);
-    const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
-    clear(moves);
-    if (theirs[FOUR] > 0) {
-        const Cell block = firstFiveCell(pos, o);
-        if (block != NONE16) pushBack(moves, block);
-        return;
-    }
-    const bool facing_three = theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0;
-    FOR_EACH_CELL(e, pos.candidates) {
-        const bool three = isKeyCell(pos, e, a, THREE_CELL) && (!facing_three || isKeyCell(pos, e, o, THREE_DEFENCE_CELL));
-        if (isKeyCell(pos, e, a, FOUR_CELL) || three) pushBack(moves, e);
-    }
-}
-
 // The root loop raises alpha from -SCORE_INF to the best score so far; a
 // root move that wins no game scores 0 or a loss, mostly 0. So every move
 // but the first is searched with alpha 0, and the moves whose alpha turns
@@ -308,16 +289,16 @@ size_t searchThreadBytes() {
 Score searchRootThreats(Position& pos, bool own_vct, const CellList* replies, Colour engine, uint32_t threads,
                         Cell& best_move, bool* loses) {
     const int depth = params.vct_depth;
-    Cell own_cells[MAX_CELLS], reply_cells[MAX_CELLS];
+    ThreatMoves own_moves;
+    Cell reply_cells[MAX_CELLS];
     VctTrial trials[MAX_CELLS];
-    Stage s{engine, 0, 0, 0, own_cells, trials, reply_cells, loses, {0}, {0}, {0}, {}, {}};
+    Stage s{engine, 0, 0, 0, own_moves.cells, trials, reply_cells, loses, {0}, {0}, {0}, {}, {}};
     // The own VCT's root moves are shared out unless the root is decided or
     // has none (then the search returns at once).
     uint16_t distance = 0;
     if (own_vct && threads > 1 && depth > 1 && checkOutcome(pos, engine, distance) == OUTCOME_NONE) {
-        CellList moves;
-        vctRootMoves(pos, engine, moves);
-        s.own_count = listedCells(moves, own_cells);
+        listVctRootMoves(pos, engine, own_moves);
+        s.own_count = own_moves.count;
     }
     const int reply_count = replies ? listedCells(*replies, reply_cells) : 0;
     s.count = s.own_count + reply_count;

@@ -30,7 +30,50 @@ Neighbourhood neighbourhoodOf(Position& pos, Cell centre) {
     return {geo.star4[centre], geo.star4_within3[centre]};
 }
 
+// Takes the cells that pass test from the candidates (at the root) or from
+// the neighbourhood (below it), in list order.
+template <typename Test>
+void collectMoves(Position& pos, bool from_candidates, const Neighbourhood& near, ThreatMoves& moves, Test test) {
+    if (from_candidates) {
+        const CellList& candidates = currentCandidates(pos);
+        FOR_EACH_CELL(e, candidates) {
+            if (test(e)) addMove(moves, e);
+        }
+    } else {
+        for (int i = 0; i < near.count; ++i)
+            if (test(near.cells[i])) addMove(moves, near.cells[i]);
+    }
+}
+
+// The attacker's moves at a node where it is to move.
+void addAttackerMoves(Position& pos, Colour attacker, bool at_root, const Neighbourhood& near, ThreatMoves& moves) {
+    const Colour o = opp(attacker);
+    const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
+    if (theirs[FOUR] > 0) {
+        // 3.1 Facing a four: the block on its five cell, nothing else.
+        const Cell block = blockOfFour(pos, o, at_root);
+        if (block != NONE16) addMove(moves, block);
+    } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
+        // 3.2 The defender's counter-three must be answered: a four, or a
+        // new three that also stops the defender's three.
+        collectMoves(pos, at_root, near, moves, [&](Cell e) {
+            return isKeyCell(pos, e, attacker, FOUR_CELL) ||
+                   (isKeyCell(pos, e, attacker, THREE_CELL) && isKeyCell(pos, e, o, THREE_DEFENCE_CELL));
+        });
+    } else {
+        // 3.3 A free attacker makes a four or a three.
+        collectMoves(pos, at_root, near, moves, [&](Cell e) {
+            return isKeyCell(pos, e, attacker, FOUR_CELL) || isKeyCell(pos, e, attacker, THREE_CELL);
+        });
+    }
+}
+
 }  // namespace
+
+void listVctRootMoves(Position& pos, Colour attacker, ThreatMoves& moves) {
+    clearMoves(moves);
+    addAttackerMoves(pos, attacker, true, neighbourhoodOf(pos, back(pos.threat_stones[attacker - 1])), moves);
+}
 
 Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root) {
     if (threatTimeUp(pos)) return 0;  // out of time: no win found along this line
@@ -48,46 +91,24 @@ Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& be
     ThreatMoves moves;
     clearMoves(moves);
     Cell scratch = NONE16;
-    const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
-    // Takes the cells that pass test from the candidates (at the root) or
-    // from the neighbourhood (below it), in list order.
-    auto collect = [&](bool from_candidates, auto test) {
-        if (from_candidates) {
-            const CellList& candidates = currentCandidates(pos);
-            FOR_EACH_CELL(e, candidates) {
-                if (test(e)) addMove(moves, e);
-            }
-        } else {
-            for (int i = 0; i < near.count; ++i)
-                if (test(near.cells[i])) addMove(moves, near.cells[i]);
-        }
-    };
-
-    if (theirs[FOUR] > 0) {
-        // 3.1 Facing a four: the block on its five cell, nothing else.
-        const Cell block = blockOfFour(pos, o, at_root);
-        if (block != NONE16) addMove(moves, block);
-    } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
-        if (side == attacker) {
-            // 3.2 The defender's counter-three must be answered: a four, or a
-            // new three that also stops the defender's three.
-            collect(at_root, [&](Cell e) {
-                return isKeyCell(pos, e, side, FOUR_CELL) ||
-                       (isKeyCell(pos, e, side, THREE_CELL) && isKeyCell(pos, e, o, THREE_DEFENCE_CELL));
-            });
-        } else {
+    if (side == attacker) {
+        addAttackerMoves(pos, attacker, at_root, near, moves);
+    } else {
+        const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
+        if (theirs[FOUR] > 0) {
+            // 3.1 Facing a four: the block on its five cell, nothing else.
+            const Cell block = blockOfFour(pos, o, at_root);
+            if (block != NONE16) addMove(moves, block);
+        } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
             // 3.2 The defender faces a live three: its own VCF first.
             const Score v = searchVcf(pos, vcf_depth_for_vct[depth], side, side, scratch, -SCORE_INF, SCORE_INF, true);
             if (v > WIN_THRESHOLD) return v;
-            collect(false, [&](Cell e) { return isKeyCell(pos, e, side, FOUR_CELL); });
+            collectMoves(pos, false, near, moves, [&](Cell e) { return isKeyCell(pos, e, side, FOUR_CELL); });
             const CellList& candidates = currentCandidates(pos);
             FOR_EACH_CELL(e, candidates) {
                 if (isKeyCell(pos, e, o, THREE_DEFENCE_CELL)) addMove(moves, e);
             }
         }
-    } else if (side == attacker) {
-        // 3.3 A free attacker makes a four or a three.
-        collect(at_root, [&](Cell e) { return isKeyCell(pos, e, side, FOUR_CELL) || isKeyCell(pos, e, side, THREE_CELL); });
     }
     // 4. (A free defender means the attacker's last move was no threat.)
     if (moves.count == 0) return 0;

@@ -5,8 +5,13 @@
 #pragma once
 
 #include "position/position.h"
+#include "threats/threat_moves.h"
 
 // Counter-VCF depth for the defender at VCT depth d: d rounded up to even.
 extern const uint16_t vcf_depth_for_vct[39];
 
 Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root);
+
+// The root moves searchVct gives the attacker, in the order it tries them:
+// for searching them apart (on several threads).
+void listVctRootMoves(Position& pos, Colour attacker, ThreatMoves& moves);
