@@ -5,12 +5,13 @@
 // by a few stones). Prints the wall time of each stage summed over the
 // positions, the median of several runs for each thread count (the counts
 // taking turns within a run), and its ratio to one thread; checks that every
-// thread count finds the same losing moves, and the same VCT score, move and
-// node count. Each root move's test is one search that no thread
-// count splits, so the bench also times them one by one and prints the floor
-// they leave: the stage's time if the moves were handed out in order to the
-// threads with no cost at all for the sharing, and the largest share of a
-// position's stage that one move takes.
+// thread count finds the same losing moves and node count, and the same VCT
+// score and move. The threads share a stage out in pieces: each root move of
+// a test (a search that no thread count splits). So the bench also times the
+// pieces one by one and prints the floor they leave: the stage's time if they
+// were handed out in their order to the threads with no cost at all for the
+// sharing, and the largest share of a position's stage that one piece takes;
+// the same for whole tests, the pieces the threads had before.
 //
 //   root_threat_bench [--runs N] [--openings DIR]
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "search/root_threat_checks.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
+#include "threats/vct.h"
 
 namespace {
 
@@ -122,18 +124,19 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // Seconds for the opponent-VCT stage over the suite; the losing moves found,
-// in order.
+// in order, and the nodes.
 double opponentStage(const std::vector<Game>& suite, uint32_t threads, std::string& found) {
     double seconds = 0.0;
     found.clear();
     for (const Game& g : suite) {
         const CellList roots = rootMoves(g);
         bool loses[MAX_CELLS];
+        pos.nodes = 0;
         const auto start = std::chrono::steady_clock::now();
         findOpponentVcts(pos, roots, pos.side_to_move, threads, loses);
         seconds += secondsSince(start);
         for (int i = 0; i < roots.count; ++i) found += loses[i] ? '1' : '0';
-        found += ' ';
+        found += ' ' + std::to_string(pos.nodes) + ' ';
     }
     return seconds;
 }
@@ -175,28 +178,67 @@ double bothStages(const std::vector<Game>& suite, uint32_t threads, std::string&
     return seconds;
 }
 
-// Times each root move's test alone, with one thread, and adds up for each
-// thread count the time the in-order hand-out would take if sharing cost
-// nothing: every move goes to the thread that is free first.
+// The opponent-VCT stage of the position set up for roots in pieces timed
+// alone with one thread, in the order the threads get them: whole tests in
+// the sequential order, one per root move; or the tests' own root moves,
+// each searched as its test's root loop searches it up to the loop's first
+// win, handed out round by round (the first of every test, then the
+// second...).
+std::vector<double> wholeTestTimes(const CellList& roots) {
+    std::vector<double> times;
+    FOR_EACH_CELL(m, roots) {
+        CellList one;
+        clear(one);
+        pushBack(one, m);
+        bool loses = false;
+        const auto start = std::chrono::steady_clock::now();
+        findOpponentVcts(pos, one, pos.side_to_move, 1, &loses);
+        times.push_back(secondsSince(start));
+    }
+    return times;
+}
+
+std::vector<double> testRootMoveTimes(const CellList& roots) {
+    const Colour engine = pos.side_to_move, other = opp(engine);
+    const int depth = params.vct_depth - 2;
+    std::vector<std::vector<double>> tests;
+    FOR_EACH_CELL(m, roots) {
+        std::vector<double>& times = tests.emplace_back();
+        makeMove(pos, m, engine);
+        ThreatMoves moves;
+        Score alpha = 0;
+        if (!vctRootEndsEarly(pos, depth, other, moves, alpha)) {
+            alpha = -SCORE_INF;
+            for (int j = 0; j < moves.count && alpha <= WIN_THRESHOLD; ++j) {
+                const auto start = std::chrono::steady_clock::now();
+                alpha = std::max(alpha, searchVctRootMove(pos, depth, other, moves.cells[j], alpha));
+                times.push_back(secondsSince(start));
+            }
+        }
+        unmakeMove(pos);
+    }
+    std::vector<double> times;
+    for (size_t j = 0, left = 1; left > 0; ++j) {
+        left = 0;
+        for (const std::vector<double>& t : tests)
+            if (j < t.size()) times.push_back(t[j]), ++left;
+    }
+    return times;
+}
+
+// For each thread count the time the hand-out of a stage's pieces in order
+// would take if sharing cost nothing: every piece goes to the thread that is
+// free first.
 struct Floor {
     double seconds[9] = {};
-    double largest_share = 0.0;  // of one move in its position's stage
+    double largest_share = 0.0;  // of one piece in its position's stage
 };
 
-Floor measureFloor(const std::vector<Game>& suite) {
+Floor measureFloor(const std::vector<Game>& suite, std::vector<double> (*pieces)(const CellList&)) {
     Floor f;
     for (const Game& g : suite) {
         const CellList roots = rootMoves(g);
-        std::vector<double> times;
-        FOR_EACH_CELL(m, roots) {
-            CellList one;
-            clear(one);
-            pushBack(one, m);
-            bool loses = false;
-            const auto start = std::chrono::steady_clock::now();
-            findOpponentVcts(pos, one, pos.side_to_move, 1, &loses);
-            times.push_back(secondsSince(start));
-        }
+        const std::vector<double> times = pieces(roots);
         double total = 0.0, longest = 0.0;
         for (double t : times) total += t, longest = std::max(longest, t);
         if (total > 0.0) f.largest_share = std::max(f.largest_share, longest / total);
@@ -264,9 +306,16 @@ int main(int argc, char** argv) {
                         median / one_thread);
         }
     }
-    const Floor f = measureFloor(suite);
-    std::printf("opponent-VCT stage: floor of the in-order hand-out, root moves timed alone (%.2f ms in all):", f.seconds[1] * 1000.0);
-    for (int threads : {2, 4, 8}) std::printf(" %d threads %.2f", threads, f.seconds[threads] / f.seconds[1]);
-    std::printf("\nlargest share of one root move in a position's stage: %.2f\n", f.largest_share);
+    const struct {
+        const char* what;
+        std::vector<double> (*pieces)(const CellList&);
+    } granularities[] = {{"whole tests", wholeTestTimes}, {"the tests' root moves, round by round", testRootMoveTimes}};
+    for (const auto& gr : granularities) {
+        const Floor f = measureFloor(suite, gr.pieces);
+        std::printf("opponent-VCT stage: floor of the hand-out of %s, timed alone (%.2f ms in all):", gr.what,
+                    f.seconds[1] * 1000.0);
+        for (int threads : {2, 4, 8}) std::printf(" %d threads %.2f", threads, f.seconds[threads] / f.seconds[1]);
+        std::printf("; largest share of one in a position's stage: %.2f\n", f.largest_share);
+    }
     return 0;
 }

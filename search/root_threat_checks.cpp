@@ -18,37 +18,64 @@
 
 namespace {
 
-// What one root move of the engine's own VCT gave, searched with the
-// alpha the sequential loop is guessed to have at it.
+// One root VCT split over its root moves: the engine's own VCT, or the
+// opponent's VCT test after one of the engine's root moves. Its root moves,
+// in the order its root loop tries them, are the stage's items first ..
+// first + count - 1; a root that ends before its loop has none.
+struct RootSplit {
+    Cell after;  // the engine's move the test follows; NONE16: the own VCT
+    Colour attacker;
+    int depth;
+    int first;
+    int count;
+    uint64_t root_nodes;  // what its root node counted (0 when the budget was spent before it)
+    bool timed_out;       // the budget ran out at its root node
+    Score settled;        // the score of a root that ends before its loop
+    // The lowest of its items found to win; first + count: none yet.
+    std::atomic<int> first_win;
+};
+
+// What the search of one root move gave, from the alpha its root loop is
+// guessed to have at it.
 struct VctTrial {
-    Score alpha;
-    Score score;
     uint64_t nodes;
+    Score score;
     bool timed_out;
+    bool complete;  // not abandoned: the score and nodes are the whole search's
+};
+
+// Room for the largest stage, allocated with the helpers: the own VCT and a
+// test per root move, each root with at most MAX_CELLS moves. A test's moves
+// are known only once its engine move is made, so the items of all the tests
+// share one array rather than a MAX_CELLS-sized one each.
+constexpr int MAX_SPLITS = MAX_CELLS + 1;
+constexpr int MAX_ITEMS = MAX_CELLS + MAX_CELLS * MAX_CELLS;
+struct StageRoom {
+    RootSplit splits[MAX_SPLITS];
+    Cell cells[MAX_ITEMS];          // each item's root move
+    uint16_t split_of[MAX_ITEMS];   // each item's split
+    VctTrial trials[MAX_ITEMS];
+    int order[MAX_ITEMS];                  // the items in the order they are handed out
+    std::atomic<bool> abandon[MAX_ITEMS];  // raised when the item is no longer needed
 };
 
 // One stage of root searches, on the caller (participant 0) and on every
-// helper h (participant h + 1): the indices 0 .. own_count - 1 are the own
-// VCT's root moves, the ones after them the opponent-VCT tests. All but the
-// atomics are written by the caller before it wakes the helpers and only
-// read while they work; next hands out the indices, and each index's result
-// is written by the one thread that took it.
+// helper h (participant h + 1): the root moves of the own VCT and those of
+// each opponent-VCT test. All but the atomics are
+// written by the caller before it wakes the helpers and only read while they
+// work; next hands out the items, each item's trial is written by the one
+// participant that took it, and the caller reads the trials after the
+// helpers have reported under the pool's mutex.
 struct Stage {
     Colour engine;
     int helpers;
-    int own_count;
-    int count;
-    const Cell* own_cells;
-    VctTrial* trials;
-    const Cell* reply_cells;  // the engine's moves the opponent-VCT tests follow
-    bool* loses;
+    int count;  // items
+    StageRoom* room;
     std::atomic<int> next;
-    std::atomic<uint64_t> reply_nodes;  // of the opponent-VCT tests
-    // The lowest own index found to win, and for each participant the index
-    // it searches and the flag its position's abandon points to.
-    std::atomic<int> first_win;
-    std::atomic<int> current[MAX_SEARCH_THREADS];
-    std::atomic<bool> abandon[MAX_SEARCH_THREADS];
+    // The items handed out from here on are not needed: those after the own
+    // VCT's first win (its items are the first handed out, in order).
+    std::atomic<int> needless;
+    std::atomic<int> current[MAX_SEARCH_THREADS];  // each participant's item
 };
 
 constexpr int MAX_HELPERS = static_cast<int>(MAX_SEARCH_THREADS) - 1;
@@ -61,15 +88,16 @@ struct Helper {
 };
 
 // The helper threads, started when the thread count is set and kept asleep
-// between stages. What the threads share: the stage, the fields below under
-// the mutex, and what the searches only read (the line tables, the
-// parameters) or poll (the stop request). Each helper searches only its own
-// position, which the caller fills in before the wake and does not touch
-// again until the helper has reported under the mutex; the caller searches
-// the game's position.
+// between stages. What the threads share: the stage and its room (as Stage
+// says), the fields below under the mutex, and what the searches only read
+// (the line tables, the parameters) or poll (the stop request). Each helper
+// searches only its own position, which the caller fills in before the wake
+// and does not touch again until the helper has reported under the mutex;
+// the caller searches the game's position.
 struct Pool {
     Helper helpers[MAX_HELPERS];
-    int running = 0;  // helpers 0 .. running - 1 have a thread
+    std::unique_ptr<StageRoom> room;  // while any helper runs
+    int running = 0;                  // helpers 0 .. running - 1 have a thread
     std::mutex mutex;
     std::condition_variable wake;      // a new stage, or quit
     std::condition_variable finished;  // a helper has finished its stage
@@ -112,7 +140,7 @@ void Pool::stopThreads() {
 }
 
 // Starts count helpers, fewer when the system gives no more threads; the
-// positions of helpers beyond count are freed.
+// positions of helpers beyond count are freed, and the room with the last.
 void Pool::startThreads(int count) {
     for (int h = 0; h < MAX_HELPERS; ++h) {
         Helper& helper = helpers[h];
@@ -128,6 +156,10 @@ void Pool::startThreads(int count) {
         }
         helper.position.reset();
     }
+    if (running == 0)
+        room.reset();
+    else if (!room)
+        room = std::make_unique<StageRoom>();
 }
 
 void Pool::serve(Helper& helper) {
@@ -154,23 +186,22 @@ void Pool::serve(Helper& helper) {
     }
 }
 
-// The helpers a stage of count root moves gets with threads threads.
+// The helpers a stage of count items gets with threads threads.
 int helpersFor(uint32_t threads, int count) {
     int helpers = static_cast<int>(threads) - 1;
     if (helpers > pool.running) helpers = pool.running;
     if (helpers > count - 1) helpers = count - 1;
-    return helpers;
+    return helpers < 0 ? 0 : helpers;
 }
 
 // Runs s on the caller and s.helpers helpers, each helper from a copy of pos
 // taken before the caller's own part changes it.
 void runStage(Position& pos, Stage& s) {
-    for (int h = 0; h < s.helpers; ++h) {
-        Position& mine = *pool.helpers[h].position;
-        copySearchRoot(mine, pos);
-        mine.abandon = &s.abandon[h + 1];
+    if (s.helpers == 0) {
+        searchStage(pos, s, 0);
+        return;
     }
-    pos.abandon = &s.abandon[0];
+    for (int h = 0; h < s.helpers; ++h) copySearchRoot(*pool.helpers[h].position, pos);
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         pool.stage = &s;
@@ -180,93 +211,187 @@ void runStage(Position& pos, Stage& s) {
     }
     pool.wake.notify_all();
     searchStage(pos, s, 0);
-    pos.abandon = nullptr;
     std::unique_lock<std::mutex> lock(pool.mutex);
     pool.finished.wait(lock, [&] { return pool.helpers_done == s.helpers; });
 }
 
-// The root loop raises alpha from -SCORE_INF to the best score so far; a
-// root move that wins no game scores 0 or a loss, mostly 0. So every move
-// but the first is searched with alpha 0, and the moves whose alpha turns
-// out otherwise are searched again in order.
-constexpr Score GUESSED_ALPHA = 0;
+// A root loop raises alpha from -SCORE_INF to the best score so far; a root
+// move that wins no game scores 0 or a loss, mostly 0. So every root move
+// but the first is searched with alpha 0, and the ones whose alpha turns out
+// otherwise are searched again in order.
+Score guessedAlpha(int move_index) { return move_index == 0 ? -SCORE_INF : 0; }
 
-Score vctTrial(Position& pos, const Stage& s, int i, Score alpha) {
-    Cell scratch = NONE16;
-    makeMove(pos, s.own_cells[i], s.engine);
-    const Score v = -searchVct(pos, params.vct_depth - 1, s.engine, opp(s.engine), scratch, -SCORE_INF, -alpha, false);
-    unmakeMove(pos);
-    return v;
-}
-
-// A win found at index i: no index after it is needed any more, and the
-// participants searching one abandon it. A participant publishes its index
-// before it reads first_win, and first_win is lowered before the indices are
-// read (all in one order, seq_cst), so a participant either sees the win and
-// stops or is seen and abandoned. A flag raised for an older index of a
-// participant can only hit a later one, also after i.
-void lowerFirstWin(Stage& s, int i) {
-    int won = s.first_win.load();
-    while (i < won && !s.first_win.compare_exchange_weak(won, i)) {
+void lowerTo(std::atomic<int>& bound, int i) {
+    int was = bound.load();
+    while (i < was && !bound.compare_exchange_weak(was, i)) {
     }
-    for (int p = 0; p <= s.helpers; ++p)
-        if (s.current[p].load() > i) s.abandon[p].store(true);
 }
 
-// The stage's searches at indices taken from next, until an index after an
-// own win comes up: an own VCT trial from a clean budget flag, or an
-// opponent-VCT test.
+// A win found at item i of sp: its items after i are not needed any more
+// (for the own VCT, no item after i), and the participants searching one
+// abandon it. A participant publishes its item before it reads the bounds,
+// and the bounds are lowered before the participants' items are read (all in
+// one order, seq_cst), so a participant either sees the win and skips the
+// item or is seen and abandons it. Each item has a flag of its own, so a
+// participant that has moved on meanwhile is not disturbed.
+void lowerFirstWin(Stage& s, RootSplit& sp, int i) {
+    lowerTo(sp.first_win, i);
+    const bool own = sp.after == NONE16;
+    if (own) lowerTo(s.needless, i + 1);
+    const int end = own ? s.count : sp.first + sp.count;
+    for (int p = 0; p <= s.helpers; ++p) {
+        const int c = s.current[p].load();
+        if (c > i && c < end) s.room->abandon[c].store(true);
+    }
+}
+
+// The stage's searches at items taken from next, each from a clean budget
+// flag, until the items are not needed any more. A participant keeps a
+// test's engine move made while its items follow one another.
 void searchStage(Position& pos, Stage& s, int participant) {
-    for (int i; (i = s.next.fetch_add(1, std::memory_order_relaxed)) < s.count;) {
+    StageRoom& room = *s.room;
+    Cell made = NONE16;
+    for (int n; (n = s.next.fetch_add(1, std::memory_order_relaxed)) < s.count;) {
+        const int i = room.order[n];
         s.current[participant].store(i);
-        s.abandon[participant].store(false);
-        if (i > s.first_win.load()) break;
-        const uint64_t before = pos.nodes;
-        if (i >= s.own_count) {
-            const int k = i - s.own_count;
-            s.loses[k] = opponentWinsAfter(pos, s.reply_cells[k], s.engine);
-            s.reply_nodes.fetch_add(pos.nodes - before, std::memory_order_relaxed);
-            continue;
+        if (n >= s.needless.load()) break;
+        RootSplit& sp = room.splits[room.split_of[i]];
+        if (i > sp.first_win.load()) continue;
+        if (made != sp.after) {
+            if (made != NONE16) unmakeMove(pos);
+            made = sp.after;
+            if (made != NONE16) makeMove(pos, made, s.engine);
         }
-        VctTrial& t = s.trials[i];
-        t.alpha = i == 0 ? -SCORE_INF : GUESSED_ALPHA;
+        VctTrial& t = room.trials[i];
+        pos.abandon = &room.abandon[i];
         pos.threat_timed_out = 0;
-        t.score = vctTrial(pos, s, i, t.alpha);
+        const uint64_t before = pos.nodes;
+        t.score = searchVctRootMove(pos, sp.depth, sp.attacker, room.cells[i], guessedAlpha(i - sp.first));
         t.nodes = pos.nodes - before;
-        // An abandoned search also ends as timed out, but only after a win.
+        // An abandoned search also ends as timed out.
         t.timed_out = pos.threat_timed_out != 0;
-        if (!t.timed_out && t.score > WIN_THRESHOLD) lowerFirstWin(s, i);
+        t.complete = !room.abandon[i].load();
+        if (t.complete && !t.timed_out && t.score > WIN_THRESHOLD) lowerFirstWin(s, sp, i);
     }
+    if (made != NONE16) unmakeMove(pos);
+    pos.abandon = nullptr;
 }
 
-// The sequential root loop of the own VCT over the trials: the nodes of the
-// moves it searches, the first win, and the budget spent where it would be.
-Score ownVctInOrder(Position& pos, Stage& s, Cell& best_move) {
+// The order the items of s's splits are handed out in: the own VCT's root
+// moves (split 0 when own_vct) first, as its root loop tries them, since a
+// win there makes every other item needless; then the tests' root moves
+// round by round, the first of every test, then the second, and so on. Each
+// test's own moves stay in order, and the threads move on to other tests
+// rather than search the later moves of a test whose first move may still
+// win (which would make them needless).
+void handOutOrder(Stage& s, bool own_vct, int splits) {
+    StageRoom& room = *s.room;
+    int n = 0;
+    if (own_vct)
+        for (; n < room.splits[0].count; ++n) room.order[n] = n;  // its items come first
+    for (int j = 0; n < s.count; ++j)
+        for (int t = own_vct ? 1 : 0; t < splits; ++t)
+            if (room.splits[t].count > j) room.order[n++] = room.splits[t].first + j;
+}
+
+// Sets up split index of s: the own VCT at pos (after NONE16) or the test
+// after the engine move after. Its root node is run up to the loop, counted
+// as the sequential search counts it, and unless it ends there its root moves
+// become the next items.
+void openSplit(Position& pos, Stage& s, int index, Cell after, Colour attacker, int depth) {
+    StageRoom& room = *s.room;
+    RootSplit& sp = room.splits[index];
+    sp.after = after;
+    sp.attacker = attacker;
+    sp.depth = depth;
+    sp.first = s.count;
+    if (after != NONE16) makeMove(pos, after, s.engine);
+    ThreatMoves moves;
+    const uint64_t before = pos.nodes;
+    const bool ends = vctRootEndsEarly(pos, depth, attacker, moves, sp.settled);
+    sp.root_nodes = pos.nodes - before;
+    if (after != NONE16) unmakeMove(pos);
+    sp.timed_out = pos.threat_timed_out != 0;
+    sp.count = ends ? 0 : moves.count;
+    for (int j = 0; j < sp.count; ++j, ++s.count) {
+        room.cells[s.count] = moves.cells[j];
+        room.split_of[s.count] = static_cast<uint16_t>(index);
+        room.abandon[s.count].store(false, std::memory_order_relaxed);
+        room.trials[s.count].complete = false;  // a skipped item is searched again if the replay needs it
+    }
+    sp.first_win.store(sp.first + sp.count, std::memory_order_relaxed);
+}
+
+// The sequential root loop of sp over its items' trials: its score and best
+// move, its nodes added to pos's, and the budget spent where it would be. A
+// trial searched from another alpha than the loop has there, or abandoned,
+// is searched again.
+Score replaySplit(Position& pos, const Stage& s, const RootSplit& sp, Cell& best_move) {
+    if (pos.threat_timed_out) return 0;  // spent before this root: it ends at once
+    pos.nodes += sp.root_nodes;
+    if (sp.timed_out) {
+        pos.threat_timed_out = 1;
+        return 0;
+    }
+    if (sp.count == 0) return sp.settled;
+    const StageRoom& room = *s.room;
     Score alpha = -SCORE_INF;
-    for (int i = 0; i < s.own_count; ++i) {
-        const VctTrial& t = s.trials[i];
+    bool made = false;
+    for (int j = 0; j < sp.count && !pos.threat_timed_out; ++j) {
+        const int i = sp.first + j;
+        const VctTrial& t = room.trials[i];
         Score v;
-        if (t.alpha == alpha) {
+        if (t.complete && guessedAlpha(j) == alpha) {
             v = t.score;
             pos.nodes += t.nodes;
             pos.threat_timed_out = t.timed_out;
         } else {
-            v = vctTrial(pos, s, i, alpha);
+            if (sp.after != NONE16 && !made) makeMove(pos, sp.after, s.engine);
+            made = sp.after != NONE16;
+            v = searchVctRootMove(pos, sp.depth, sp.attacker, room.cells[i], alpha);
         }
-        if (pos.threat_timed_out) return alpha;
         if (v > alpha) {
             alpha = v;
-            best_move = s.own_cells[i];
+            best_move = room.cells[i];
         }
         if (alpha > WIN_THRESHOLD) break;
     }
+    if (made) unmakeMove(pos);
     return alpha;
 }
 
-int listedCells(const CellList& list, Cell* cells) {
-    int count = 0;
-    FOR_EACH_CELL(m, list) cells[count++] = m;
-    return count;
+// The two stages on threads: every root opened on the caller, the items
+// searched by all, then each root's loop replayed in the sequential order.
+Score rootThreatsOnThreads(Position& pos, bool own_vct, const CellList* replies, Colour engine, uint32_t threads,
+                           Cell& best_move, bool* loses) {
+    Stage s{engine, 0, 0, pool.room.get(), {0}, {0}, {}};
+    StageRoom& room = *s.room;
+    const uint64_t root_nodes = pos.nodes;
+    const uint8_t timed_out_before = pos.threat_timed_out;
+    int splits = 0;
+    if (own_vct) openSplit(pos, s, splits++, NONE16, engine, params.vct_depth);
+    // A root decided at once needs no tests.
+    const RootSplit& own = room.splits[0];
+    const bool won_at_root = own_vct && own.count == 0 && !own.timed_out && own.settled > WIN_THRESHOLD;
+    if (replies && !won_at_root) {
+        FOR_EACH_CELL(m, *replies) openSplit(pos, s, splits++, m, opp(engine), params.vct_depth - 2);
+    }
+    handOutOrder(s, own_vct, splits);
+    s.needless = s.count;
+    s.helpers = helpersFor(threads, s.count);
+    if (s.count > 0) runStage(pos, s);
+
+    pos.nodes = root_nodes;
+    pos.threat_timed_out = timed_out_before;
+    int k = own_vct ? 1 : 0;
+    Score v = 0;
+    if (own_vct) v = replaySplit(pos, s, own, best_move);
+    const bool tests_needed = replies && v <= WIN_THRESHOLD && !pos.threat_timed_out;
+    for (int r = 0; replies && r < replies->count; ++r, ++k) {
+        Cell unused = NONE16;
+        loses[r] = tests_needed && replaySplit(pos, s, room.splits[k], unused) > WIN_THRESHOLD && !pos.threat_timed_out;
+    }
+    return v;
 }
 
 }  // namespace
@@ -283,60 +408,20 @@ uint32_t prepareSearchThreads(uint32_t threads) {
 }
 
 size_t searchThreadBytes() {
-    return static_cast<size_t>(pool.running) * (sizeof(Position) + LONG_THREAD_STACK_BYTES);
+    return static_cast<size_t>(pool.running) * (sizeof(Position) + LONG_THREAD_STACK_BYTES) +
+           (pool.room ? sizeof(StageRoom) : 0);
 }
 
 Score searchRootThreats(Position& pos, bool own_vct, const CellList* replies, Colour engine, uint32_t threads,
                         Cell& best_move, bool* loses) {
-    const int depth = params.vct_depth;
-    ThreatMoves own_moves;
-    Cell reply_cells[MAX_CELLS];
-    VctTrial trials[MAX_CELLS];
-    Stage s{engine, 0, 0, 0, own_moves.cells, trials, reply_cells, loses, {0}, {0}, {0}, {}, {}};
-    // The own VCT's root moves are shared out unless the root is decided or
-    // has none (then the search returns at once).
-    uint16_t distance = 0;
-    if (own_vct && threads > 1 && depth > 1 && checkOutcome(pos, engine, distance) == OUTCOME_NONE) {
-        listVctRootMoves(pos, engine, own_moves);
-        s.own_count = own_moves.count;
-    }
-    const int reply_count = replies ? listedCells(*replies, reply_cells) : 0;
-    s.count = s.own_count + reply_count;
-    s.first_win = s.count;
-    s.helpers = helpersFor(threads, s.count);
+    if (threads > 1 && pool.running > 0)
+        return rootThreatsOnThreads(pos, own_vct, replies, engine, threads, best_move, loses);
     Score v = 0;
-    if (s.helpers <= 0 || (own_vct && s.own_count == 0)) {
-        s.own_count = 0;
-        if (own_vct) v = searchVct(pos, depth, engine, engine, best_move, -SCORE_INF, SCORE_INF, true);
-        if (v > WIN_THRESHOLD && !pos.threat_timed_out) return v;
-        s.count = reply_count;  // the tests alone
-        s.helpers = helpersFor(threads, s.count);
-        if (s.helpers <= 0) {
-            for (int k = 0; k < reply_count; ++k) loses[k] = opponentWinsAfter(pos, reply_cells[k], engine);
-            return v;
-        }
-    }
-
-    // The root node, counted as searchVct counts it: out of budget there, the
-    // own VCT and the tests after it end at once.
-    if (s.own_count > 0 && threatTimeUp(pos)) {
-        for (int k = 0; k < reply_count; ++k) loses[k] = false;
-        return 0;
-    }
-    const uint64_t root_nodes = pos.nodes;
-    runStage(pos, s);
-    pos.nodes = root_nodes;
-    if (s.own_count > 0) {
-        pos.threat_timed_out = 0;
-        v = ownVctInOrder(pos, s, best_move);
-        if (v > WIN_THRESHOLD || pos.threat_timed_out) {
-            // The tests were not needed, or in the sequential order they
-            // would have found the budget spent.
-            for (int k = 0; k < reply_count; ++k) loses[k] = false;
-            return v;
-        }
-    }
-    pos.nodes += s.reply_nodes.load();
+    if (own_vct) v = searchVct(pos, params.vct_depth, engine, engine, best_move, -SCORE_INF, SCORE_INF, true);
+    if (!replies) return v;
+    const bool tests_needed = v <= WIN_THRESHOLD || pos.threat_timed_out;
+    int k = 0;
+    FOR_EACH_CELL(m, *replies) loses[k++] = tests_needed && opponentWinsAfter(pos, m, engine);
     return v;
 }
 

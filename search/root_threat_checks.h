@@ -3,10 +3,12 @@
 //
 // Each root move's test is independent of the others and the threat searches
 // read and write only their position (never the transposition table), so the
-// moves can be shared out among threads that each search a copy of the
-// position of their own. The results are the ones of the sequential order,
-// move by move, whatever the thread count, as long as no budget cuts the
-// searches short.
+// searches can be shared out among threads that each search a copy of the
+// position of their own. The pieces are the root moves of each VCT search
+// involved, the own one's and each test's: a test is the opponent's VCT after
+// one root move, and one of the opponent's root moves there can take most of
+// a stage. The results are the ones of the sequential order, move by move,
+// whatever the thread count, as long as no budget cuts the searches short.
 #pragma once
 
 #include <cstddef>
@@ -30,14 +32,14 @@ size_t searchThreadBytes();
 // searchVct(pos, vct_depth, engine, engine, best_move, -SCORE_INF, SCORE_INF,
 // true), when own_vct, and unless it wins, for each cell i of replies (when
 // given) loses[i] := the opponent of engine wins by VCT (depth vct_depth - 2)
-// after engine plays that cell. The root moves of both are shared out among
-// threads threads (at most what prepareSearchThreads provided for), the
-// tests starting while the VCT's last moves are searched. The score, move,
-// node count and losing moves are the sequential ones as long as no budget
-// cuts the searches short: the own VCT's result is read off its root moves'
-// searches in their order up to the first win, whichever thread finished
-// first, and the searches after a win are abandoned. pos and its threat
-// deadline are what the sequential stages would use.
+// after engine plays that cell. The root moves of the VCT and of every test
+// are shared out among threads threads (at most what prepareSearchThreads
+// provided for), the tests' starting while the VCT's last moves are searched.
+// The score, move, node count and losing moves are the sequential ones as
+// long as no budget cuts the searches short: each search's result is read
+// off its root moves' searches in their order up to its first win, whichever
+// thread finished first, and the searches after a win are abandoned. pos and
+// its threat deadline are what the sequential stages would use.
 Score searchRootThreats(Position& pos, bool own_vct, const CellList* replies, Colour engine, uint32_t threads,
                         Cell& best_move, bool* loses);
 // The two stages alone.

@@ -118,3 +118,24 @@ Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& be
         return searchVct(pos, depth - 1, attacker, o, scratch, a, b, false);
     });
 }
+
+bool vctRootEndsEarly(Position& pos, int depth, Colour attacker, ThreatMoves& moves, Score& score) {
+    score = 0;
+    if (threatTimeUp(pos)) return true;
+    uint16_t distance = 0;
+    const uint16_t r = checkOutcome(pos, attacker, distance);
+    if (r != OUTCOME_NONE) score = outcomeScore(r, attacker, distance, pos.ply);
+    if (r != OUTCOME_NONE || depth == 0) return true;
+    listVctRootMoves(pos, attacker, moves);
+    return moves.count == 0;
+}
+
+Score searchVctRootMove(Position& pos, int depth, Colour attacker, Cell move, Score alpha) {
+    ThreatMoves one;
+    clearMoves(one);
+    addMove(one, move);
+    Cell scratch = NONE16;
+    return searchThreatMoves(pos, one, depth, attacker, attacker, scratch, alpha, SCORE_INF, [&](Score a, Score b) {
+        return searchVct(pos, depth - 1, attacker, opp(attacker), scratch, a, b, false);
+    });
+}

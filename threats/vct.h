@@ -15,3 +15,13 @@ Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& be
 // The root moves searchVct gives the attacker, in the order it tries them:
 // for searching them apart (on several threads).
 void listVctRootMoves(Position& pos, Colour attacker, ThreatMoves& moves);
+
+// The root node of searchVct(pos, depth, attacker, attacker, .., at_root =
+// true) up to its loop over the moves, counting its node as the search does:
+// true when the node ends there, with its score; otherwise false, with its
+// moves listed in the order the loop tries them. For searching a root's moves
+// apart (on several threads).
+bool vctRootEndsEarly(Position& pos, int depth, Colour attacker, ThreatMoves& moves, Score& score);
+// What that root loop's search of one of its moves gives from the loop's
+// alpha so far, made and taken back as the loop does.
+Score searchVctRootMove(Position& pos, int depth, Colour attacker, Cell move, Score alpha);
