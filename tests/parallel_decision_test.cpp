@@ -3,9 +3,11 @@
 // count, on positions of every rule and size, and leave the position as they
 // found it; a helper's copy of a root searches exactly as the root does; and
 // the own VCT with its root moves on threads, alone and followed by the
-// opponent-VCT tests, gives the sequential searches' results.
+// opponent-VCT tests, and the tests alone, split over their own root moves,
+// give the sequential searches' results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -260,6 +262,115 @@ TEST(ParallelDecision, RootThreatsOnThreadsAreTheSequentialSearches) {
     // Wins end the root loop early: some positions must have one.
     EXPECT_GE(wins, 2);
     EXPECT_GE(compared, 6 * POSITIONS_PER_SOURCE);
+    prepareSearchThreads(1);
+}
+
+// Where the opponent's VCT after engine plays cell finds its first win:
+// the index among its root moves, searched in order as its root loop does;
+// -1 without one. Also how many root moves it has.
+struct TestShape {
+    int moves;
+    int first_win;
+};
+
+TestShape shapeOfTest(Cell cell, Colour engine) {
+    const Colour other = opp(engine);
+    const int depth = params.vct_depth - 2;
+    TestShape shape{0, -1};
+    makeMove(pos, cell, engine);
+    ThreatMoves moves;
+    Score alpha = 0;
+    if (!vctRootEndsEarly(pos, depth, other, moves, alpha)) {
+        shape.moves = moves.count;
+        alpha = -SCORE_INF;
+        for (int j = 0; j < moves.count && shape.first_win < 0; ++j) {
+            alpha = std::max(alpha, searchVctRootMove(pos, depth, other, moves.cells[j], alpha));
+            if (alpha > WIN_THRESHOLD) shape.first_win = j;
+        }
+    }
+    unmakeMove(pos);
+    return shape;
+}
+
+// The opponent-VCT stage alone, on threads against one thread: the tests
+// after the first root candidates together, and after each one alone, when
+// that one test is the whole stage and its root moves are the only pieces.
+// The same losing moves and node counts, the position left as found; and a
+// budget spent before the stage claims no losing move on either.
+TEST(ParallelDecision, OpponentTestsOnThreadsAreTheSequentialOnes) {
+    ASSERT_EQ(prepareSearchThreads(8), 8u);
+    const Source sources[] = {
+        {"piskvork_openings_15x15.txt", 1, 15},
+        {"renju_26_standard_openings_15x15.txt", 4, 15},
+        {"piskvork_openings_20x20.txt", 0, 20},
+    };
+    std::mt19937 random(2718);
+    int compared = 0, split_tests = 0, later_wins = 0, losing = 0;
+    for (const Source& s : sources) {
+        const std::vector<std::string> openings = openingLines(s.file);
+        ASSERT_FALSE(openings.empty()) << s.file;
+        for (int i = 0; i < POSITIONS_PER_SOURCE; ++i) {
+            if (!setUpFrom(s, openings, random, 16, 3)) continue;
+            SCOPED_TRACE(std::string(s.file) + " rule " + std::to_string(s.rule) + "\n" + boardText());
+            const Colour a = pos.side_to_move;
+            const Snapshot before = takeSnapshot();
+            CellList replies;
+            clear(replies);
+            FOR_EACH_CELL(c, pos.candidates) {
+                if (replies.count < 8) pushBack(replies, c);
+            }
+            auto stage = [&](const CellList& list, uint32_t threads, bool* loses) {
+                armThreatDeadline(pos, NO_DEADLINE);
+                const uint64_t nodes = pos.nodes;
+                findOpponentVcts(pos, list, a, threads, loses);
+                return pos.nodes - nodes;
+            };
+            bool loses_one[MAX_CELLS];
+            const uint64_t nodes_one = stage(replies, 1, loses_one);
+            for (uint32_t threads : {2u, 8u}) {
+                bool loses[MAX_CELLS];
+                EXPECT_EQ(stage(replies, threads, loses), nodes_one) << threads << " threads";
+                for (int k = 0; k < replies.count; ++k) EXPECT_EQ(loses[k], loses_one[k]) << threads << " threads, " << k;
+                EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
+            }
+            int k = 0;
+            FOR_EACH_CELL(c, replies) {
+                CellList alone;
+                clear(alone);
+                pushBack(alone, c);
+                bool one = false, many = false;
+                const uint64_t one_nodes = stage(alone, 1, &one);
+                EXPECT_EQ(stage(alone, 8, &many), one_nodes) << "test after " << c;
+                EXPECT_EQ(many, one) << "test after " << c;
+                EXPECT_EQ(one, loses_one[k++]) << "test after " << c;
+                const TestShape shape = shapeOfTest(c, a);
+                split_tests += shape.moves >= 2;
+                later_wins += shape.first_win >= 1;
+                losing += one;
+            }
+            EXPECT_EQ(differenceFrom(before), "");
+            // With the budget spent at the start, the first node finds it so
+            // on either path: no losing move, the same single node.
+            for (uint32_t threads : {1u, 8u}) {
+                armThreatDeadline(pos, 0);
+                bool loses[MAX_CELLS];
+                Cell move = front(replies);
+                const uint64_t nodes = pos.nodes;
+                searchRootThreats(pos, true, &replies, a, threads, move, loses);
+                EXPECT_EQ(pos.nodes - nodes, 1u) << threads << " threads";
+                EXPECT_NE(pos.threat_timed_out, 0) << threads << " threads";
+                for (int r = 0; r < replies.count; ++r) EXPECT_FALSE(loses[r]) << threads << " threads, " << r;
+            }
+            ++compared;
+        }
+    }
+    // The pieces must have come into play: tests of several root moves,
+    // tests the opponent wins, and wins that are not the first move tried
+    // (the moves before them searched, those after them abandoned).
+    EXPECT_GE(compared, 2 * POSITIONS_PER_SOURCE);
+    EXPECT_GE(split_tests, 10 * POSITIONS_PER_SOURCE);
+    EXPECT_GE(losing, 2 * POSITIONS_PER_SOURCE);
+    EXPECT_GE(later_wins, 2 * POSITIONS_PER_SOURCE);
     prepareSearchThreads(1);
 }
 
