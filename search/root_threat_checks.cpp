@@ -44,10 +44,10 @@ struct VctTrial {
     bool complete;  // not abandoned: the score and nodes are the whole search's
 };
 
-// Room for the largest stage, allocated with the helpers: the own VCT and a
-// test per root move, each root with at most MAX_CELLS moves. A test's moves
-// are known only once its engine move is made, so the items of all the tests
-// share one array rather than a MAX_CELLS-sized one each.
+// Room for the largest stage, allocated with the helpers (about 4 MB): the
+// own VCT and a test per root move, each root with at most MAX_CELLS moves.
+// A test's moves are known only once its engine move is made, so the items
+// of all the tests share one array rather than a MAX_CELLS-sized one each.
 constexpr int MAX_SPLITS = MAX_CELLS + 1;
 constexpr int MAX_ITEMS = MAX_CELLS + MAX_CELLS * MAX_CELLS;
 struct StageRoom {
@@ -61,11 +61,14 @@ struct StageRoom {
 
 // One stage of root searches, on the caller (participant 0) and on every
 // helper h (participant h + 1): the root moves of the own VCT and those of
-// each opponent-VCT test. All but the atomics are
-// written by the caller before it wakes the helpers and only read while they
-// work; next hands out the items, each item's trial is written by the one
-// participant that took it, and the caller reads the trials after the
-// helpers have reported under the pool's mutex.
+// each opponent-VCT test. The participants share the stage and its room. The
+// caller writes all but the atomics before it wakes the helpers (the splits,
+// each item's cell, split and place in the order, the flags lowered), and
+// nobody writes them while they work. Of the atomics, next hands out the
+// items; a win lowers its split's first_win (and needless, for the own VCT)
+// and raises the abandon flags of the items current shows being searched.
+// Each item's trial is written by the one participant that took it and read
+// by the caller once the helpers have reported under the pool's mutex.
 struct Stage {
     Colour engine;
     int helpers;
