@@ -4,7 +4,8 @@
 // found it; a helper's copy of a root searches exactly as the root does; and
 // the own VCT with its root moves on threads, alone and followed by the
 // opponent-VCT tests, and the tests alone, split over their own root moves,
-// give the sequential searches' results.
+// give the sequential searches' results; and a root's loop done by hand
+// from those pieces is the search itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +85,39 @@ bool setUpFrom(const Source& s, const std::vector<std::string>& openings, std::m
         makeMove(pos, c, pos.side_to_move);
     }
     return !decided();
+}
+
+// Runs body on positions from each of sources in turn: tries setups each
+// (setUpFrom with up to most_extra stones, from seed's random stream), the
+// board in the trace. Returns how many positions it ran on.
+template <size_t N, typename Body>
+int forEachPosition(const Source (&sources)[N], uint32_t seed, int tries, int most_extra, Body body) {
+    std::mt19937 random(seed);
+    int count = 0;
+    for (const Source& s : sources) {
+        const std::vector<std::string> openings = openingLines(s.file);
+        if (openings.empty()) {
+            ADD_FAILURE() << "no openings in " << s.file;
+            continue;
+        }
+        for (int i = 0; i < tries; ++i) {
+            if (!setUpFrom(s, openings, random, most_extra, 3)) continue;
+            SCOPED_TRACE(std::string(s.file) + " rule " + std::to_string(s.rule) + "\n" + boardText());
+            body();
+            ++count;
+        }
+    }
+    return count;
+}
+
+// The first count candidates of the position, in their order.
+CellList firstCandidates(int count) {
+    CellList list;
+    clear(list);
+    FOR_EACH_CELL(c, pos.candidates) {
+        if (list.count < count) pushBack(list, c);
+    }
+    return list;
 }
 
 TEST(ParallelDecision, ThreadCountNeverChangesTheDecision) {
@@ -169,38 +203,29 @@ TEST(ParallelDecision, ACopiedRootSearchesAsTheOriginal) {
         {"piskvork_openings_20x20.txt", 0, 20},
         {"piskvork_openings_15x15.txt", 1, 15},
     };
-    std::mt19937 random(1112);
-    int compared = 0;
-    for (const Source& s : sources) {
-        const std::vector<std::string> openings = openingLines(s.file);
-        ASSERT_FALSE(openings.empty()) << s.file;
-        for (int i = 0; i < POSITIONS_PER_SOURCE; ++i) {
-            if (!setUpFrom(s, openings, random, 14, 3)) continue;
-            SCOPED_TRACE(std::string(s.file) + " rule " + std::to_string(s.rule) + "\n" + boardText());
-            armThreatDeadline(pos, NO_DEADLINE);
-            copySearchRoot(helper_copy, pos);
-            const Colour a = pos.side_to_move, o = opp(a);
-            expectSameSearch(pos, "own VCF", [&](Position& p, Cell& m) {
-                return searchVcf(p, params.vcf_depth, a, a, m, -SCORE_INF, SCORE_INF, true);
+    const int compared = forEachPosition(sources, 1112, POSITIONS_PER_SOURCE, 14, [&] {
+        armThreatDeadline(pos, NO_DEADLINE);
+        copySearchRoot(helper_copy, pos);
+        const Colour a = pos.side_to_move, o = opp(a);
+        expectSameSearch(pos, "own VCF", [&](Position& p, Cell& m) {
+            return searchVcf(p, params.vcf_depth, a, a, m, -SCORE_INF, SCORE_INF, true);
+        });
+        expectSameSearch(pos, "own VCT", [&](Position& p, Cell& m) {
+            return searchVct(p, params.vct_depth, a, a, m, -SCORE_INF, SCORE_INF, true);
+        });
+        // The opponent-VCT test after each of the first candidates, as
+        // the root tests make it, on the same copy throughout.
+        int tried = 0;
+        FOR_EACH_CELL(c, pos.candidates) {
+            if (++tried > 6) break;
+            expectSameSearch(pos, "opponent's VCT", [&](Position& p, Cell& m) {
+                makeMove(p, c, a);
+                const Score v = searchVct(p, params.vct_depth - 2, o, o, m, -SCORE_INF, SCORE_INF, true);
+                unmakeMove(p);
+                return v;
             });
-            expectSameSearch(pos, "own VCT", [&](Position& p, Cell& m) {
-                return searchVct(p, params.vct_depth, a, a, m, -SCORE_INF, SCORE_INF, true);
-            });
-            // The opponent-VCT test after each of the first candidates, as
-            // the root tests make it, on the same copy throughout.
-            int tried = 0;
-            FOR_EACH_CELL(c, pos.candidates) {
-                if (++tried > 6) break;
-                expectSameSearch(pos, "opponent's VCT", [&](Position& p, Cell& m) {
-                    makeMove(p, c, a);
-                    const Score v = searchVct(p, params.vct_depth - 2, o, o, m, -SCORE_INF, SCORE_INF, true);
-                    unmakeMove(p);
-                    return v;
-                });
-            }
-            ++compared;
         }
-    }
+    });
     EXPECT_GE(compared, 3 * POSITIONS_PER_SOURCE);
 }
 
@@ -211,58 +236,102 @@ TEST(ParallelDecision, RootThreatsOnThreadsAreTheSequentialSearches) {
         {"renju_26_standard_openings_15x15.txt", 4, 15},
         {"piskvork_openings_20x20.txt", 1, 20},
     };
-    std::mt19937 random(31415);
-    int compared = 0, wins = 0;
-    for (const Source& s : sources) {
-        const std::vector<std::string> openings = openingLines(s.file);
-        ASSERT_FALSE(openings.empty()) << s.file;
-        for (int i = 0; i < 3 * POSITIONS_PER_SOURCE; ++i) {
-            if (!setUpFrom(s, openings, random, 16, 3)) continue;
-            SCOPED_TRACE(std::string(s.file) + " rule " + std::to_string(s.rule) + "\n" + boardText());
-            armThreatDeadline(pos, NO_DEADLINE);
-            const Colour a = pos.side_to_move;
-            const Snapshot before = takeSnapshot();
-            const Searched one = searchFrom(pos, [&](Position& p, Cell& m) {
-                return searchVct(p, params.vct_depth, a, a, m, -SCORE_INF, SCORE_INF, true);
+    int wins = 0;
+    const int compared = forEachPosition(sources, 31415, 3 * POSITIONS_PER_SOURCE, 16, [&] {
+        armThreatDeadline(pos, NO_DEADLINE);
+        const Colour a = pos.side_to_move;
+        const Snapshot before = takeSnapshot();
+        const Searched one = searchFrom(pos, [&](Position& p, Cell& m) {
+            return searchVct(p, params.vct_depth, a, a, m, -SCORE_INF, SCORE_INF, true);
+        });
+        // Both stages as the decision runs them, over the first candidates.
+        const CellList replies = firstCandidates(6);
+        bool loses_one[MAX_CELLS];
+        const Searched both_one = searchFrom(pos, [&](Position& p, Cell& m) {
+            return searchRootThreats(p, true, &replies, a, 1, m, loses_one);
+        });
+        EXPECT_EQ(both_one.score, one.score);
+        EXPECT_EQ(both_one.move, one.move);
+        for (uint32_t threads : {2u, 8u}) {
+            const Searched many = searchFrom(pos, [&](Position& p, Cell& m) { return findOwnVct(p, a, threads, m); });
+            EXPECT_EQ(many.score, one.score) << threads << " threads";
+            EXPECT_EQ(many.move, one.move) << threads << " threads";
+            EXPECT_EQ(many.nodes, one.nodes) << threads << " threads";
+            EXPECT_EQ(pos.threat_timed_out, 0) << threads << " threads";
+            EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
+            bool loses[MAX_CELLS];
+            const Searched both = searchFrom(pos, [&](Position& p, Cell& m) {
+                return searchRootThreats(p, true, &replies, a, threads, m, loses);
             });
-            // Both stages as the decision runs them, over the first candidates.
-            CellList replies;
-            clear(replies);
-            FOR_EACH_CELL(c, pos.candidates) {
-                if (replies.count < 6) pushBack(replies, c);
-            }
-            bool loses_one[MAX_CELLS];
-            const Searched both_one = searchFrom(pos, [&](Position& p, Cell& m) {
-                return searchRootThreats(p, true, &replies, a, 1, m, loses_one);
-            });
-            EXPECT_EQ(both_one.score, one.score);
-            EXPECT_EQ(both_one.move, one.move);
-            for (uint32_t threads : {2u, 8u}) {
-                const Searched many = searchFrom(pos, [&](Position& p, Cell& m) { return findOwnVct(p, a, threads, m); });
-                EXPECT_EQ(many.score, one.score) << threads << " threads";
-                EXPECT_EQ(many.move, one.move) << threads << " threads";
-                EXPECT_EQ(many.nodes, one.nodes) << threads << " threads";
-                EXPECT_EQ(pos.threat_timed_out, 0) << threads << " threads";
-                EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
-                bool loses[MAX_CELLS];
-                const Searched both = searchFrom(pos, [&](Position& p, Cell& m) {
-                    return searchRootThreats(p, true, &replies, a, threads, m, loses);
-                });
-                EXPECT_EQ(both.score, both_one.score) << threads << " threads";
-                EXPECT_EQ(both.move, both_one.move) << threads << " threads";
-                EXPECT_EQ(both.nodes, both_one.nodes) << threads << " threads";
-                for (int k = 0; k < replies.count && both_one.score <= WIN_THRESHOLD; ++k)
-                    EXPECT_EQ(loses[k], loses_one[k]) << threads << " threads, " << k;
-                EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
-            }
-            wins += one.score > WIN_THRESHOLD;
-            ++compared;
+            EXPECT_EQ(both.score, both_one.score) << threads << " threads";
+            EXPECT_EQ(both.move, both_one.move) << threads << " threads";
+            EXPECT_EQ(both.nodes, both_one.nodes) << threads << " threads";
+            for (int k = 0; k < replies.count && both_one.score <= WIN_THRESHOLD; ++k)
+                EXPECT_EQ(loses[k], loses_one[k]) << threads << " threads, " << k;
+            EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
         }
-    }
+        wins += one.score > WIN_THRESHOLD;
+    });
     // Wins end the root loop early: some positions must have one.
     EXPECT_GE(wins, 2);
     EXPECT_GE(compared, 6 * POSITIONS_PER_SOURCE);
     prepareSearchThreads(1);
+}
+
+// searchVct's root loop done by hand from the pieces the threads get: the
+// root up to its loop, then each root move from the loop's alpha, up to the
+// first win. Score, best move and nodes, as searchFrom gives them.
+Searched rootLoopByHand(Position& p, int depth, Colour attacker) {
+    const uint64_t nodes = p.nodes, makes = p.make_count;
+    ThreatMoves moves;
+    Score alpha = 0;
+    Cell best = NONE16;
+    if (!vctRootEndsEarly(p, depth, attacker, moves, alpha)) {
+        alpha = -SCORE_INF;
+        for (int j = 0; j < moves.count && alpha <= WIN_THRESHOLD; ++j) {
+            const Score v = searchVctRootMove(p, depth, attacker, moves.cells[j], alpha);
+            if (v > alpha) alpha = v, best = moves.cells[j];
+        }
+    }
+    return {alpha, best, p.nodes - nodes, p.make_count - makes};
+}
+
+// The pieces add up to the search: for the own VCT and for the opponent's
+// VCT after each of the first candidates, at the test's depth and at the
+// shallow depths where the root's moves are light makes or none at all.
+TEST(ParallelDecision, ARootLoopFromItsPiecesIsTheSearch) {
+    const Source sources[] = {
+        {"piskvork_openings_15x15.txt", 0, 15},
+        {"renju_26_standard_openings_15x15.txt", 4, 15},
+        {"piskvork_openings_20x20.txt", 1, 20},
+    };
+    int wins = 0;
+    const int compared = forEachPosition(sources, 1618, POSITIONS_PER_SOURCE, 16, [&] {
+        const Colour a = pos.side_to_move, o = opp(a);
+        auto compare = [&](int depth, Colour attacker, const char* what) {
+            armThreatDeadline(pos, NO_DEADLINE);
+            const Searched whole = searchFrom(pos, [&](Position& p, Cell& m) {
+                return searchVct(p, depth, attacker, attacker, m, -SCORE_INF, SCORE_INF, true);
+            });
+            armThreatDeadline(pos, NO_DEADLINE);
+            const Searched pieces = rootLoopByHand(pos, depth, attacker);
+            EXPECT_EQ(pieces.score, whole.score) << what << " depth " << depth;
+            EXPECT_EQ(pieces.nodes, whole.nodes) << what << " depth " << depth;
+            EXPECT_EQ(pieces.makes, whole.makes) << what << " depth " << depth;
+            EXPECT_EQ(pieces.move, whole.move) << what << " depth " << depth;
+            wins += whole.score > WIN_THRESHOLD;
+        };
+        for (int depth : {0, 1, 2, static_cast<int>(params.vct_depth)}) compare(depth, a, "own VCT");
+        int tried = 0;
+        FOR_EACH_CELL(c, pos.candidates) {
+            if (++tried > 4) break;
+            makeMove(pos, c, a);
+            compare(params.vct_depth - 2, o, "opponent's VCT");
+            unmakeMove(pos);
+        }
+    });
+    EXPECT_GE(compared, 2 * POSITIONS_PER_SOURCE);
+    EXPECT_GE(wins, 2);
 }
 
 // Where the opponent's VCT after engine plays cell finds its first win:
@@ -304,66 +373,54 @@ TEST(ParallelDecision, OpponentTestsOnThreadsAreTheSequentialOnes) {
         {"renju_26_standard_openings_15x15.txt", 4, 15},
         {"piskvork_openings_20x20.txt", 0, 20},
     };
-    std::mt19937 random(2718);
-    int compared = 0, split_tests = 0, later_wins = 0, losing = 0;
-    for (const Source& s : sources) {
-        const std::vector<std::string> openings = openingLines(s.file);
-        ASSERT_FALSE(openings.empty()) << s.file;
-        for (int i = 0; i < POSITIONS_PER_SOURCE; ++i) {
-            if (!setUpFrom(s, openings, random, 16, 3)) continue;
-            SCOPED_TRACE(std::string(s.file) + " rule " + std::to_string(s.rule) + "\n" + boardText());
-            const Colour a = pos.side_to_move;
-            const Snapshot before = takeSnapshot();
-            CellList replies;
-            clear(replies);
-            FOR_EACH_CELL(c, pos.candidates) {
-                if (replies.count < 8) pushBack(replies, c);
-            }
-            auto stage = [&](const CellList& list, uint32_t threads, bool* loses) {
-                armThreatDeadline(pos, NO_DEADLINE);
-                const uint64_t nodes = pos.nodes;
-                findOpponentVcts(pos, list, a, threads, loses);
-                return pos.nodes - nodes;
-            };
-            bool loses_one[MAX_CELLS];
-            const uint64_t nodes_one = stage(replies, 1, loses_one);
-            for (uint32_t threads : {2u, 8u}) {
-                bool loses[MAX_CELLS];
-                EXPECT_EQ(stage(replies, threads, loses), nodes_one) << threads << " threads";
-                for (int k = 0; k < replies.count; ++k) EXPECT_EQ(loses[k], loses_one[k]) << threads << " threads, " << k;
-                EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
-            }
-            int k = 0;
-            FOR_EACH_CELL(c, replies) {
-                CellList alone;
-                clear(alone);
-                pushBack(alone, c);
-                bool one = false, many = false;
-                const uint64_t one_nodes = stage(alone, 1, &one);
-                EXPECT_EQ(stage(alone, 8, &many), one_nodes) << "test after " << c;
-                EXPECT_EQ(many, one) << "test after " << c;
-                EXPECT_EQ(one, loses_one[k++]) << "test after " << c;
-                const TestShape shape = shapeOfTest(c, a);
-                split_tests += shape.moves >= 2;
-                later_wins += shape.first_win >= 1;
-                losing += one;
-            }
-            EXPECT_EQ(differenceFrom(before), "");
-            // With the budget spent at the start, the first node finds it so
-            // on either path: no losing move, the same single node.
-            for (uint32_t threads : {1u, 8u}) {
-                armThreatDeadline(pos, 0);
-                bool loses[MAX_CELLS];
-                Cell move = front(replies);
-                const uint64_t nodes = pos.nodes;
-                searchRootThreats(pos, true, &replies, a, threads, move, loses);
-                EXPECT_EQ(pos.nodes - nodes, 1u) << threads << " threads";
-                EXPECT_NE(pos.threat_timed_out, 0) << threads << " threads";
-                for (int r = 0; r < replies.count; ++r) EXPECT_FALSE(loses[r]) << threads << " threads, " << r;
-            }
-            ++compared;
+    int split_tests = 0, later_wins = 0, losing = 0;
+    const int compared = forEachPosition(sources, 2718, POSITIONS_PER_SOURCE, 16, [&] {
+        const Colour a = pos.side_to_move;
+        const Snapshot before = takeSnapshot();
+        const CellList replies = firstCandidates(8);
+        auto stage = [&](const CellList& list, uint32_t threads, bool* loses) {
+            armThreatDeadline(pos, NO_DEADLINE);
+            const uint64_t nodes = pos.nodes;
+            findOpponentVcts(pos, list, a, threads, loses);
+            return pos.nodes - nodes;
+        };
+        bool loses_one[MAX_CELLS];
+        const uint64_t nodes_one = stage(replies, 1, loses_one);
+        for (uint32_t threads : {2u, 8u}) {
+            bool loses[MAX_CELLS];
+            EXPECT_EQ(stage(replies, threads, loses), nodes_one) << threads << " threads";
+            for (int k = 0; k < replies.count; ++k) EXPECT_EQ(loses[k], loses_one[k]) << threads << " threads, " << k;
+            EXPECT_EQ(differenceFrom(before), "") << threads << " threads";
         }
-    }
+        int k = 0;
+        FOR_EACH_CELL(c, replies) {
+            CellList alone;
+            clear(alone);
+            pushBack(alone, c);
+            bool one = false, many = false;
+            const uint64_t one_nodes = stage(alone, 1, &one);
+            EXPECT_EQ(stage(alone, 8, &many), one_nodes) << "test after " << c;
+            EXPECT_EQ(many, one) << "test after " << c;
+            EXPECT_EQ(one, loses_one[k++]) << "test after " << c;
+            const TestShape shape = shapeOfTest(c, a);
+            split_tests += shape.moves >= 2;
+            later_wins += shape.first_win >= 1;
+            losing += one;
+        }
+        EXPECT_EQ(differenceFrom(before), "");
+        // With the budget spent at the start, the first node finds it so
+        // on either path: no losing move, the same single node.
+        for (uint32_t threads : {1u, 8u}) {
+            armThreatDeadline(pos, 0);
+            bool loses[MAX_CELLS];
+            Cell move = front(replies);
+            const uint64_t nodes = pos.nodes;
+            searchRootThreats(pos, true, &replies, a, threads, move, loses);
+            EXPECT_EQ(pos.nodes - nodes, 1u) << threads << " threads";
+            EXPECT_NE(pos.threat_timed_out, 0) << threads << " threads";
+            for (int r = 0; r < replies.count; ++r) EXPECT_FALSE(loses[r]) << threads << " threads, " << r;
+        }
+    });
     // The pieces must have come into play: tests of several root moves,
     // tests the opponent wins, and wins that are not the first move tried
     // (the moves before them searched, those after them abandoned).
