@@ -33,17 +33,21 @@ struct alignas(32) GainLanes {
     int8_t other[16];
 };
 
-// The same stone's key cells as line positions (bit p = position p along the
-// line from its lowest cell). The key cells of the two stretches through the
-// cell, which the stone ends, lose their marks; the stretches it leaves (the
-// mover's with the stone, the two pieces of the other's) mark theirs,
-// new_keys[p] holding their key kinds at position p, the mover's in the low
-// nibble and the other colour's in the high one. touched: every position
-// whose mask the stone changes. Only full makes read them, so they are kept
-// apart from the lanes that every make reads.
+// What the same stone changes in the key-cell masks of its four lines, one
+// direction a record (bit p = position p along the line from its lowest
+// cell). A mask's bits of one colour and direction come only from the one
+// stretch of that colour through the cell, so the stone's change is fixed by
+// the line's stones alone: the stretches it ends (the mover's and the other
+// colour's through the cell) lose their key cells, and the ones it leaves
+// (the mover's with the stone, the two pieces of the other's) mark theirs.
+// flips[p] holds the key kinds whose bit turns over at position p, the
+// mover's in the low nibble and the other colour's in the high one, and
+// touched the positions where any does; a cell whose kinds come out the same
+// is not touched. Only full makes read them, so they are kept apart from the
+// lanes that every make reads.
 struct alignas(32) GainKeyCells {
-    uint32_t own_ended, other_ended, touched;
-    uint8_t new_keys[20];
+    uint32_t touched;
+    uint8_t flips[20];
 };
 static_assert(sizeof(GainKeyCells) == 32);
 
