@@ -59,13 +59,15 @@ struct MaskUndo {
     Cell cell;
 };
 
-// One candidate node a full make overwrote, as it was before. moved: the
-// make put the cell at the front, so its unmake first takes it off again.
+// One candidate node a full make overwrote, as it was before: its flag and
+// links. moved: the make put the cell at the front, so its unmake first
+// takes it off again.
 struct NodeUndo {
-    CellNode node;
     Cell cell;
-    uint8_t moved;
+    uint16_t next, prev;
+    uint8_t in_list, moved;
 };
+static_assert(sizeof(NodeUndo) == 8);
 
 // Where the two logs ended before a full make, and its cell. nodes is
 // written when the make's candidate update is applied (which a threat
