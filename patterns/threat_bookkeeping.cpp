@@ -124,7 +124,7 @@ void countKinds(int8_t* lanes, const LineEntry* entry, int sign) {
 // Marks the entry's key kinds at their line positions, for a stretch from
 // line position first, shifted by nibble (0 for the mover, 4 for the other
 // colour).
-void markKeyKinds(uint8_t (&kinds)[20], const LineEntry* entry, int first, int nibble) {
+void markKeyKinds(uint8_t* kinds, const LineEntry* entry, int first, int nibble) {
     if (!entry) return;
     for (int k = 0; k < MAX_ENTRY_KEYS && entry->keys[k].key_kind != NONE16; ++k) {
         const int at = first + entry->keys[k].pos;
@@ -168,22 +168,29 @@ void workOutLanes(GainLanes& lanes, const TouchedStretches& s) {
 }
 
 // The key kinds that the stone turns over, position by position: those of
-// the stretches it ends against those of the stretches it leaves.
+// the stretches it ends against those of the stretches it leaves, compared
+// 16 positions at a time.
 void workOutKeyCells(GainKeyCells& keys, const TouchedStretches& s) {
-    uint8_t before[20] = {}, after[20] = {};
+    alignas(16) uint8_t before[32] = {}, after[32] = {};
     markKeyKinds(before, s.own_before, s.own_first, 0);
     markKeyKinds(before, s.other_before, s.other_first, 4);
     markKeyKinds(after, s.own_after, s.own_first, 0);
     markKeyKinds(after, s.below, s.other_first, 4);
     markKeyKinds(after, s.above, s.above_first, 4);
-    keys.touched = 0;
-    for (int p = 0; p < 20; ++p) {
-        keys.flips[p] = static_cast<uint8_t>(before[p] ^ after[p]);
-        if (keys.flips[p]) keys.touched |= 1u << p;
-    }
+    const __m128i* b = reinterpret_cast<const __m128i*>(before);
+    const __m128i* a = reinterpret_cast<const __m128i*>(after);
+    const __m128i low = _mm_xor_si128(_mm_load_si128(b), _mm_load_si128(a));
+    const __m128i high = _mm_xor_si128(_mm_load_si128(b + 1), _mm_load_si128(a + 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys.flips), low);
+    const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(high));
+    static_assert(sizeof keys.flips == 16 + sizeof last);
+    std::memcpy(keys.flips + 16, &last, sizeof last);
+    const __m128i zero = _mm_setzero_si128();
+    const uint32_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
+                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
     // The stone's own cell lies on all four lines; the make clears its mask
     // once (a stone is no key cell) instead of once a line.
-    keys.touched &= ~(1u << (s.above_first - 1));
+    keys.touched = ~same & 0xFFFFF & ~(1u << (s.above_first - 1));
 }
 
 // Everything besides the line contents that a gain depends on: which table
