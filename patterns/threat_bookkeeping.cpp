@@ -206,10 +206,12 @@ inline uint64_t gainContext(const Position& pos, Colour a) {
 // out again (in the way filled longest ago) where its line has changed; the
 // sums of their counter changes; with KEYS, their key cells, worked out where
 // not yet done.
-template <bool KEYS>
-void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, const GainKeyCells* (&key_cells)[4],
+// COLOUR, when not 0, is the mover's colour fixed at compile time (mover
+// must equal it).
+template <bool KEYS, Colour COLOUR>
+void sumGains(Position& pos, Cell t, Colour mover, const LineCoords& g, const GainKeyCells* (&key_cells)[4],
               KindLanes& own_sum, KindLanes& other_sum) {
-    const Colour o = opp(a);
+    const Colour a = COLOUR ? COLOUR : mover, o = opp(a);
     const uint64_t context = gainContext(pos, a);
     KindLanes own = _mm_setzero_si128(), other = _mm_setzero_si128();
     for (int d = 0; d < 4; ++d) {
@@ -250,7 +252,7 @@ void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, const GainKe
 void stoneGains(Position& pos, Cell t, Colour a, KindLanes& own_sum, KindLanes& other_sum) {
     if (!boardSupported(pos)) return;
     const GainKeyCells* unused[4];
-    sumGains<false>(pos, t, a, lineCoordsFor(pos.size), unused, own_sum, other_sum);
+    sumGains<false, 0>(pos, t, a, lineCoordsFor(pos.size), unused, own_sum, other_sum);
 }
 
 // The delta of a move by colour a and the counters of its slot.
@@ -282,13 +284,14 @@ constexpr auto kind_spreads = makeKindSpreads();
 // masks are exact before the move, so turning over the bits the memo names
 // leaves them exact after it; the stone's cell is no key cell any more. Each
 // mask changed is logged first, once, for the unmake.
-void updateThreatsWithMasks(Position& pos, Cell t, Colour a) {
-    const Colour o = opp(a);
+template <Colour A>
+void updateThreatsWithMasks(Position& pos, Cell t) {
+    constexpr Colour a = A, o = opp(A);
     const LineCoords& g = lineCoordsFor(pos.size);
     KindLanes own_sum = _mm_setzero_si128(), other_sum = _mm_setzero_si128();
     if (boardSupported(pos)) {
         const GainKeyCells* ways[4];
-        sumGains<true>(pos, t, a, g, ways, own_sum, other_sum);
+        sumGains<true, A>(pos, t, a, g, ways, own_sum, other_sum);
         uint64_t* masks = pos.cell_masks;
         MaskUndo* log = pos.mask_undo + pos.mask_undo_count;
         if (masks[t] != 0) {
@@ -332,7 +335,12 @@ void updateLineLight(Position& pos, Cell start, int length, int step, Colour col
     updateLine<false>(pos, start, length, step, colour, mode);
 }
 
-void updateThreatsFull(Position& pos, Cell cell, Colour colour) { updateThreatsWithMasks(pos, cell, colour); }
+// One body per colour: the colour picks every table and half-mask the update
+// reads and writes.
+void updateThreatsFull(Position& pos, Cell cell, Colour colour) {
+    if (colour == 1) updateThreatsWithMasks<1>(pos, cell);
+    else updateThreatsWithMasks<2>(pos, cell);
+}
 void updateThreatsLight(Position& pos, Cell cell, Colour colour) { updateThreatsFromGains(pos, cell, colour); }
 
 void updateCountersOnly(Position& pos, Cell cell, Colour colour) {
