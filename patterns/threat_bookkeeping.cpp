@@ -252,7 +252,8 @@ void sumGains(Position& pos, Cell t, Colour mover, const LineCoords& g, const Ga
 void stoneGains(Position& pos, Cell t, Colour a, KindLanes& own_sum, KindLanes& other_sum) {
     if (!boardSupported(pos)) return;
     const GainKeyCells* unused[4];
-    sumGains<false, 0>(pos, t, a, lineCoordsFor(pos.size), unused, own_sum, other_sum);
+    if (a == 1) sumGains<false, 1>(pos, t, a, lineCoordsFor(pos.size), unused, own_sum, other_sum);
+    else sumGains<false, 2>(pos, t, a, lineCoordsFor(pos.size), unused, own_sum, other_sum);
 }
 
 // The delta of a move by colour a and the counters of its slot.
