@@ -228,20 +228,20 @@ void sumGains(Position& pos, Cell t, Colour mover, const LineCoords& g, const Ga
         if (hits == 0) {
             w = pos.gain_ways_filled[a - 1][t][d]++ % GAIN_WAYS;
             const TouchedStretches s = touchedStretches(pos, t, a, d, g, line_a, line_o);
-            workOutLanes(pos.gain_lanes[a - 1][t][d][w], s);
+            workOutLanes(pos.gain_ways[a - 1][t][d][w].lanes, s);
             pos.gain_keys[a - 1][t][d][w] = key;
             ready = static_cast<uint8_t>(ready & ~(1u << w));
             if constexpr (KEYS) {
-                workOutKeyCells(pos.gain_key_cells[a - 1][t][d][w], s);
+                workOutKeyCells(pos.gain_ways[a - 1][t][d][w].keys, s);
                 ready = static_cast<uint8_t>(ready | 1u << w);
             }
         } else if (KEYS && !(ready >> w & 1)) {
-            workOutKeyCells(pos.gain_key_cells[a - 1][t][d][w], touchedStretches(pos, t, a, d, g, line_a, line_o));
+            workOutKeyCells(pos.gain_ways[a - 1][t][d][w].keys, touchedStretches(pos, t, a, d, g, line_a, line_o));
             ready = static_cast<uint8_t>(ready | 1u << w);
         }
-        if constexpr (KEYS) key_cells[d] = &pos.gain_key_cells[a - 1][t][d][w];
-        own = _mm_add_epi8(own, loadLanes(pos.gain_lanes[a - 1][t][d][w].own));
-        other = _mm_add_epi8(other, loadLanes(pos.gain_lanes[a - 1][t][d][w].other));
+        if constexpr (KEYS) key_cells[d] = &pos.gain_ways[a - 1][t][d][w].keys;
+        own = _mm_add_epi8(own, loadLanes(pos.gain_ways[a - 1][t][d][w].lanes.own));
+        other = _mm_add_epi8(other, loadLanes(pos.gain_ways[a - 1][t][d][w].lanes.other));
     }
     own_sum = own;
     other_sum = other;

@@ -43,13 +43,21 @@ struct alignas(32) GainLanes {
 // flips[p] holds the key kinds whose bit turns over at position p, the
 // mover's in the low nibble and the other colour's in the high one, and
 // touched the positions where any does; a cell whose kinds come out the same
-// is not touched. Only full makes read them, so they are kept apart from the
-// lanes that every make reads.
+// is not touched. Only full makes read them.
 struct alignas(32) GainKeyCells {
     uint32_t touched;
     uint8_t flips[20];
 };
 static_assert(sizeof(GainKeyCells) == 32);
+
+// One way of the memo: the counter changes that every make reads, and beside
+// them, in the same cache line, the key-cell changes that a full make reads
+// with them.
+struct alignas(64) GainWay {
+    GainLanes lanes;
+    GainKeyCells keys;
+};
+static_assert(sizeof(GainWay) == 64);
 
 constexpr int GAIN_WAYS = 4;
 
@@ -158,8 +166,7 @@ struct Position {
     alignas(64) uint64_t gain_keys[2][MAX_CELLS][4][GAIN_WAYS] = {};
     uint8_t gain_ways_filled[2][MAX_CELLS][4];
     uint8_t gain_key_cells_ready[2][MAX_CELLS][4];
-    GainLanes gain_lanes[2][MAX_CELLS][4][GAIN_WAYS];
-    GainKeyCells gain_key_cells[2][MAX_CELLS][4][GAIN_WAYS];
+    GainWay gain_ways[2][MAX_CELLS][4][GAIN_WAYS];
 };
 
 // Every make calls this after raising the ply.
