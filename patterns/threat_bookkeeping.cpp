@@ -1,6 +1,8 @@
 // Threat counters, key-cell masks and line stretches, kept move by move.
 #include "patterns/threat_bookkeeping.h"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstring>
 
@@ -61,13 +63,47 @@ inline void placeStone(Position& pos, Cell cell, Colour colour, const LineCoords
         pos.line_stones[colour - 1][d][g.line_first[d][cell]] |= 1u << g.line_pos[d][cell];
 }
 
-// Sixteen pattern-kind counters, added lane by lane (wrapping as int8_t does).
-typedef int8_t KindLanes __attribute__((vector_size(16)));
+// Sixteen pattern-kind counters, lane k = kind k, added lane by lane
+// (wrapping as int8_t does); lanes 13..15 stay zero.
+typedef __m128i KindLanes;
 
-inline KindLanes loadLanes(const int8_t* lanes) {
-    KindLanes v;
-    std::memcpy(&v, lanes, sizeof v);
-    return v;
+inline KindLanes loadLanes(const int8_t* lanes) { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes)); }
+
+// A pair of counter rows [2][PATTERN_KIND_COUNT] (the delta, a slot) as one
+// run of 26 bytes, held as its bytes 0..15 and its bytes 10..25, and read and
+// written only as such two pieces: a load that matches an earlier store is
+// served from it, while a wider load of bytes that narrower stores wrote
+// waits for them to reach the cache (and the slots of neighbouring plies are
+// written just before they are read).
+struct RowPair {
+    __m128i low, high;
+};
+static_assert(2 * PATTERN_KIND_COUNT == 26 && sizeof(int8_t[2][PATTERN_KIND_COUNT]) == 26);
+
+inline RowPair loadRows(const int8_t (*rows)[PATTERN_KIND_COUNT]) {
+    const int8_t* bytes = &rows[0][0];
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 10))};
+}
+
+inline void storeRows(int8_t (*rows)[PATTERN_KIND_COUNT], const RowPair& r) {
+    int8_t* bytes = &rows[0][0];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), r.low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 10), r.high);
+}
+
+inline RowPair addRows(const RowPair& x, const RowPair& y) {
+    return {_mm_add_epi8(x.low, y.low), _mm_add_epi8(x.high, y.high)};
+}
+
+// The rows of a stone of colour a from the mover's lanes and the other
+// colour's.
+inline RowPair rowsOf(Colour a, KindLanes own, KindLanes other) {
+    const __m128i kinds = _mm_set_epi8(0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i first = _mm_and_si128(a == 1 ? own : other, kinds);
+    const __m128i second = _mm_and_si128(a == 1 ? other : own, kinds);
+    return {_mm_or_si128(first, _mm_slli_si128(second, 13)),
+            _mm_or_si128(_mm_srli_si128(first, 10), _mm_slli_si128(second, 3))};
 }
 
 // The table entry of one stretch (from line position first, length cells,
@@ -85,18 +121,15 @@ void countKinds(int8_t* lanes, const LineEntry* entry, int sign) {
         lanes[entry->kinds[k]] = static_cast<int8_t>(lanes[entry->kinds[k]] + sign);
 }
 
-// The entry's key cells as line positions, for a stretch from line position
-// first; with new_keys, each one's kind is also marked there, shifted by
-// nibble (0 for the mover, 4 for the other colour).
-uint32_t keyPositions(const LineEntry* entry, int first, uint8_t* new_keys, int nibble) {
-    uint32_t all = 0;
-    if (!entry) return all;
+// Marks the entry's key kinds at their line positions, for a stretch from
+// line position first, shifted by nibble (0 for the mover, 4 for the other
+// colour).
+void markKeyKinds(uint8_t* kinds, const LineEntry* entry, int first, int nibble) {
+    if (!entry) return;
     for (int k = 0; k < MAX_ENTRY_KEYS && entry->keys[k].key_kind != NONE16; ++k) {
         const int at = first + entry->keys[k].pos;
-        all |= 1u << at;
-        if (new_keys) new_keys[at] = static_cast<uint8_t>(new_keys[at] | 1u << (entry->keys[k].key_kind + nibble));
+        kinds[at] = static_cast<uint8_t>(kinds[at] | 1u << (entry->keys[k].key_kind + nibble));
     }
-    return all;
 }
 
 // The five stretches that a stone of colour a at the empty cell t touches
@@ -134,14 +167,30 @@ void workOutLanes(GainLanes& lanes, const TouchedStretches& s) {
     countKinds(lanes.other, s.above, 1);
 }
 
-// The key cells of the same stretches.
+// The key kinds that the stone turns over, position by position: those of
+// the stretches it ends against those of the stretches it leaves, compared
+// 16 positions at a time.
 void workOutKeyCells(GainKeyCells& keys, const TouchedStretches& s) {
-    keys = {};
-    keys.own_ended = keyPositions(s.own_before, s.own_first, nullptr, 0);
-    keys.other_ended = keyPositions(s.other_before, s.other_first, nullptr, 0);
-    keys.touched = keys.own_ended | keys.other_ended | keyPositions(s.own_after, s.own_first, keys.new_keys, 0) |
-                   keyPositions(s.below, s.other_first, keys.new_keys, 4) |
-                   keyPositions(s.above, s.above_first, keys.new_keys, 4);
+    alignas(16) uint8_t before[32] = {}, after[32] = {};
+    markKeyKinds(before, s.own_before, s.own_first, 0);
+    markKeyKinds(before, s.other_before, s.other_first, 4);
+    markKeyKinds(after, s.own_after, s.own_first, 0);
+    markKeyKinds(after, s.below, s.other_first, 4);
+    markKeyKinds(after, s.above, s.above_first, 4);
+    const __m128i* b = reinterpret_cast<const __m128i*>(before);
+    const __m128i* a = reinterpret_cast<const __m128i*>(after);
+    const __m128i low = _mm_xor_si128(_mm_load_si128(b), _mm_load_si128(a));
+    const __m128i high = _mm_xor_si128(_mm_load_si128(b + 1), _mm_load_si128(a + 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys.flips), low);
+    const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(high));
+    static_assert(sizeof keys.flips == 16 + sizeof last);
+    std::memcpy(keys.flips + 16, &last, sizeof last);
+    const __m128i zero = _mm_setzero_si128();
+    const uint32_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
+                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
+    // The stone's own cell lies on all four lines; the make clears its mask
+    // once (a stone is no key cell) instead of once a line.
+    keys.touched = ~same & 0xFFFFF & ~(1u << (s.above_first - 1));
 }
 
 // Everything besides the line contents that a gain depends on: which table
@@ -157,37 +206,42 @@ inline uint64_t gainContext(const Position& pos, Colour a) {
 // out again (in the way filled longest ago) where its line has changed; the
 // sums of their counter changes; with KEYS, their key cells, worked out where
 // not yet done.
-template <bool KEYS>
-void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, const GainKeyCells* (&key_cells)[4],
+// COLOUR, when not 0, is the mover's colour fixed at compile time (mover
+// must equal it).
+template <bool KEYS, Colour COLOUR>
+void sumGains(Position& pos, Cell t, Colour mover, const LineCoords& g, const GainKeyCells* (&key_cells)[4],
               KindLanes& own_sum, KindLanes& other_sum) {
-    const Colour o = opp(a);
+    const Colour a = COLOUR ? COLOUR : mover, o = opp(a);
     const uint64_t context = gainContext(pos, a);
-    KindLanes own = {}, other = {};
+    KindLanes own = _mm_setzero_si128(), other = _mm_setzero_si128();
     for (int d = 0; d < 4; ++d) {
         const int first = g.line_first[d][t];
         const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
         const uint64_t key = context | line_a | uint64_t{line_o} << 20;
         const uint64_t* ways = pos.gain_keys[a - 1][t][d];
         uint8_t& ready = pos.gain_key_cells_ready[a - 1][t][d];
-        int w = 0;
-        while (w < GAIN_WAYS && ways[w] != key) ++w;
-        if (w == GAIN_WAYS) {
+        // No key is in two ways of a slot: a way is filled only when none holds it.
+        const unsigned hits = unsigned{ways[0] == key} | unsigned{ways[1] == key} << 1 |
+                              unsigned{ways[2] == key} << 2 | unsigned{ways[3] == key} << 3;
+        static_assert(GAIN_WAYS == 4);
+        int w = std::countr_zero(hits);
+        if (hits == 0) {
             w = pos.gain_ways_filled[a - 1][t][d]++ % GAIN_WAYS;
             const TouchedStretches s = touchedStretches(pos, t, a, d, g, line_a, line_o);
-            workOutLanes(pos.gain_lanes[a - 1][t][d][w], s);
+            workOutLanes(pos.gain_ways[a - 1][t][d][w].lanes, s);
             pos.gain_keys[a - 1][t][d][w] = key;
             ready = static_cast<uint8_t>(ready & ~(1u << w));
             if constexpr (KEYS) {
-                workOutKeyCells(pos.gain_key_cells[a - 1][t][d][w], s);
+                workOutKeyCells(pos.gain_ways[a - 1][t][d][w].keys, s);
                 ready = static_cast<uint8_t>(ready | 1u << w);
             }
         } else if (KEYS && !(ready >> w & 1)) {
-            workOutKeyCells(pos.gain_key_cells[a - 1][t][d][w], touchedStretches(pos, t, a, d, g, line_a, line_o));
+            workOutKeyCells(pos.gain_ways[a - 1][t][d][w].keys, touchedStretches(pos, t, a, d, g, line_a, line_o));
             ready = static_cast<uint8_t>(ready | 1u << w);
         }
-        if constexpr (KEYS) key_cells[d] = &pos.gain_key_cells[a - 1][t][d][w];
-        own += loadLanes(pos.gain_lanes[a - 1][t][d][w].own);
-        other += loadLanes(pos.gain_lanes[a - 1][t][d][w].other);
+        if constexpr (KEYS) key_cells[d] = &pos.gain_ways[a - 1][t][d][w].keys;
+        own = _mm_add_epi8(own, loadLanes(pos.gain_ways[a - 1][t][d][w].lanes.own));
+        other = _mm_add_epi8(other, loadLanes(pos.gain_ways[a - 1][t][d][w].lanes.other));
     }
     own_sum = own;
     other_sum = other;
@@ -198,65 +252,64 @@ void sumGains(Position& pos, Cell t, Colour a, const LineCoords& g, const GainKe
 void stoneGains(Position& pos, Cell t, Colour a, KindLanes& own_sum, KindLanes& other_sum) {
     if (!boardSupported(pos)) return;
     const GainKeyCells* unused[4];
-    sumGains<false>(pos, t, a, lineCoordsFor(pos.size), unused, own_sum, other_sum);
-}
-
-void writeDelta(int8_t (&delta)[2][PATTERN_KIND_COUNT], Colour a, const KindLanes& own_sum,
-                const KindLanes& other_sum) {
-    std::memcpy(delta[a - 1], &own_sum, PATTERN_KIND_COUNT);
-    std::memcpy(delta[opp(a) - 1], &other_sum, PATTERN_KIND_COUNT);
+    if (a == 1) sumGains<false, 1>(pos, t, a, lineCoordsFor(pos.size), unused, own_sum, other_sum);
+    else sumGains<false, 2>(pos, t, a, lineCoordsFor(pos.size), unused, own_sum, other_sum);
 }
 
 // The delta of a move by colour a and the counters of its slot.
-void recordDelta(Position& pos, Colour a, const KindLanes& own_sum, const KindLanes& other_sum) {
-    writeDelta(pos.last_move_delta, a, own_sum, other_sum);
-    sumThreatCounters(&pos.threat_counters[pos.ply][0][0], &pos.threat_counters[pos.ply - 1][0][0],
-                      &pos.last_move_delta[0][0]);
+void recordDelta(Position& pos, Colour a, KindLanes own_sum, KindLanes other_sum) {
+    const RowPair delta = rowsOf(a, own_sum, other_sum);
+    storeRows(pos.last_move_delta, delta);
+    storeRows(pos.threat_counters[pos.ply], addRows(loadRows(pos.threat_counters[pos.ply - 1]), delta));
 }
 
-// The key-cell bits of kinds 0..3 in a nibble n of kinds, one direction.
-constexpr uint64_t spreadKinds(unsigned n) {
-    return (n & 1) | (n & 2) << 3 | (n & 4) << 6 | uint64_t{n & 8} << 9;
+// The key-cell bits of kinds 0..3 in a nibble n of kinds, colour k + 1,
+// direction d.
+constexpr uint64_t spreadKinds(unsigned n, int k, int d) {
+    return ((n & 1) | (n & 2) << 3 | (n & 4) << 6 | uint64_t{n & 8} << 9) << (32 * k + d);
 }
 
 constexpr auto makeKindSpreads() {
     struct Spreads {
-        uint64_t bits[16];
+        uint64_t bits[2][4][16];
     } table{};
-    for (unsigned n = 0; n < 16; ++n) table.bits[n] = spreadKinds(n);
+    for (int k = 0; k < 2; ++k)
+        for (int d = 0; d < 4; ++d)
+            for (unsigned n = 0; n < 16; ++n) table.bits[k][d][n] = spreadKinds(n, k, d);
     return table;
 }
 
 constexpr auto kind_spreads = makeKindSpreads();
 
-// The full update: the counters and the key cells from the memo. Only a
-// stretch sets bits of its colour and direction, and only on its key cells,
-// so clearing those of the two ended stretches clears all of theirs. Each
-// mask changed is logged first, for the unmake.
-void updateThreatsWithMasks(Position& pos, Cell t, Colour a) {
-    const Colour o = opp(a);
+// The full update: the counters and the key-cell changes from the memo. The
+// masks are exact before the move, so turning over the bits the memo names
+// leaves them exact after it; the stone's cell is no key cell any more. Each
+// mask changed is logged first, once, for the unmake.
+template <Colour A>
+void updateThreatsWithMasks(Position& pos, Cell t) {
+    constexpr Colour a = A, o = opp(A);
     const LineCoords& g = lineCoordsFor(pos.size);
-    KindLanes own_sum = {}, other_sum = {};
+    KindLanes own_sum = _mm_setzero_si128(), other_sum = _mm_setzero_si128();
     if (boardSupported(pos)) {
         const GainKeyCells* ways[4];
-        sumGains<true>(pos, t, a, g, ways, own_sum, other_sum);
+        sumGains<true, A>(pos, t, a, g, ways, own_sum, other_sum);
         uint64_t* masks = pos.cell_masks;
         MaskUndo* log = pos.mask_undo + pos.mask_undo_count;
+        if (masks[t] != 0) {
+            *log++ = {masks[t], t};
+            masks[t] = 0;
+        }
         for (int d = 0; d < 4; ++d) {
             const GainKeyCells& way = *ways[d];
             const int first = g.line_first[d][t], step = g.dir_step[d];
-            const int own_shift = 32 * (a - 1) + d, other_shift = 32 * (o - 1) + d;
-            const uint64_t own_bits = uint64_t{0x11111111} << own_shift, other_bits = uint64_t{0x11111111} << other_shift;
+            const uint64_t *own_bits = kind_spreads.bits[a - 1][d], *other_bits = kind_spreads.bits[o - 1][d];
             for (uint32_t left = way.touched; left; left &= left - 1) {
                 const int p = std::countr_zero(left);
                 const Cell c = static_cast<Cell>(first + p * step);
                 const uint64_t old = masks[c];
                 *log++ = {old, c};
-                const uint64_t cleared = (own_bits & (0 - uint64_t{(way.own_ended >> p) & 1})) |
-                                         (other_bits & (0 - uint64_t{(way.other_ended >> p) & 1}));
-                const unsigned kinds = way.new_keys[p];
-                masks[c] = (old & ~cleared) | kind_spreads.bits[kinds & 15] << own_shift |
-                           kind_spreads.bits[kinds >> 4] << other_shift;
+                const unsigned kinds = way.flips[p];
+                masks[c] = old ^ own_bits[kinds & 15] ^ other_bits[kinds >> 4];
             }
         }
         pos.mask_undo_count = static_cast<uint16_t>(log - pos.mask_undo);
@@ -267,7 +320,7 @@ void updateThreatsWithMasks(Position& pos, Cell t, Colour a) {
 
 // The light update: the counters and the delta only, from the memo.
 void updateThreatsFromGains(Position& pos, Cell t, Colour a) {
-    KindLanes own_sum = {}, other_sum = {};
+    KindLanes own_sum = _mm_setzero_si128(), other_sum = _mm_setzero_si128();
     stoneGains(pos, t, a, own_sum, other_sum);
     placeStone(pos, t, a, lineCoordsFor(pos.size));
     recordDelta(pos, a, own_sum, other_sum);
@@ -283,22 +336,24 @@ void updateLineLight(Position& pos, Cell start, int length, int step, Colour col
     updateLine<false>(pos, start, length, step, colour, mode);
 }
 
-void updateThreatsFull(Position& pos, Cell cell, Colour colour) { updateThreatsWithMasks(pos, cell, colour); }
+// One body per colour: the colour picks every table and half-mask the update
+// reads and writes.
+void updateThreatsFull(Position& pos, Cell cell, Colour colour) {
+    if (colour == 1) updateThreatsWithMasks<1>(pos, cell);
+    else updateThreatsWithMasks<2>(pos, cell);
+}
 void updateThreatsLight(Position& pos, Cell cell, Colour colour) { updateThreatsFromGains(pos, cell, colour); }
 
 void updateCountersOnly(Position& pos, Cell cell, Colour colour) {
-    KindLanes own_sum = {}, other_sum = {};
+    KindLanes own_sum = _mm_setzero_si128(), other_sum = _mm_setzero_si128();
     stoneGains(pos, cell, colour, own_sum, other_sum);
     recordDelta(pos, colour, own_sum, other_sum);
 }
 
 void countersAfter(Position& pos, Cell cell, Colour colour, int8_t (&counters)[2][PATTERN_KIND_COUNT]) {
-    KindLanes own_sum = {}, other_sum = {};
+    KindLanes own_sum = _mm_setzero_si128(), other_sum = _mm_setzero_si128();
     stoneGains(pos, cell, colour, own_sum, other_sum);
-    int8_t delta[2][PATTERN_KIND_COUNT];
-    writeDelta(delta, colour, own_sum, other_sum);
-    // Both rows as one run of bytes, as the slots are summed.
-    sumThreatCounters(reinterpret_cast<int8_t*>(&counters), &pos.threat_counters[pos.ply][0][0], &delta[0][0]);
+    storeRows(counters, addRows(loadRows(pos.threat_counters[pos.ply]), rowsOf(colour, own_sum, other_sum)));
 }
 
 void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta) {

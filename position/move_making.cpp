@@ -2,6 +2,8 @@
 // candidate update.
 #include "position/move_making.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "patterns/geometry.h"
@@ -10,6 +12,35 @@
 #include "position/position.h"
 
 namespace {
+
+// The candidate update and its undo read and write each field of a node on
+// its own, never a node whole, and each log record as one 64-bit word: a load
+// that spans two narrower stores (a node's links written one by one, read
+// together) waits for them to reach the cache, and the nodes around the
+// stone and their records are written and read again within a make and its
+// unmake.
+static_assert(offsetof(NodeUndo, cell) == 0 && offsetof(NodeUndo, next) == 2 && offsetof(NodeUndo, prev) == 4 &&
+              offsetof(NodeUndo, in_list) == 6 && offsetof(NodeUndo, moved) == 7 &&
+              std::endian::native == std::endian::little);
+
+inline void logNode(NodeUndo* log, Cell cell, uint8_t in_list, Cell next, Cell prev, uint8_t moved) {
+    const uint64_t record = cell | uint64_t{next} << 16 | uint64_t{prev} << 32 | uint64_t{in_list} << 48 |
+                            uint64_t{moved} << 56;
+    std::memcpy(log, &record, sizeof record);
+}
+
+inline NodeUndo loggedNode(const NodeUndo* log) {
+    uint64_t record;
+    std::memcpy(&record, log, sizeof record);
+    return {static_cast<Cell>(record), static_cast<uint16_t>(record >> 16), static_cast<uint16_t>(record >> 32),
+            static_cast<uint8_t>(record >> 48), static_cast<uint8_t>(record >> 56)};
+}
+
+// Takes the node with these links out of the chain.
+inline void unlink(CellNode* nodes, Cell next, Cell prev) {
+    nodes[prev].next = next;
+    nodes[next].prev = prev;
+}
 
 // The candidates after the stone: minus the cell just played, with every
 // empty neighbour within two steps moved to the front. star2 lists the
@@ -21,10 +52,9 @@ void updateCandidates(Position& pos, Cell cell) {
     NodeUndo* log = pos.node_undo + pos.node_undo_count;
     int count = pos.candidates.count;
     if (nodes[cell].in_list) {
-        const CellNode old = nodes[cell];
-        *log++ = {old, cell, 0};
-        nodes[old.prev].next = old.next;
-        nodes[old.next].prev = old.prev;
+        const Cell next = nodes[cell].next, prev = nodes[cell].prev;
+        logNode(log++, cell, 1, next, prev, 0);
+        unlink(nodes, next, prev);
         nodes[cell].in_list = 0;
         --count;
     }
@@ -32,16 +62,15 @@ void updateCandidates(Position& pos, Cell cell) {
     for (int i = 0; i < 16 && star[i] != NONE16; ++i) {
         const Cell n = star[i];
         if (pos.board[n] != 0) continue;
-        const CellNode old = nodes[n];
-        *log++ = {old, n, 1};
-        if (old.in_list) {
-            nodes[old.prev].next = old.next;
-            nodes[old.next].prev = old.prev;
-        } else {
-            ++count;
-        }
+        const uint8_t listed = nodes[n].in_list;
+        const Cell next = nodes[n].next, prev = nodes[n].prev;
+        logNode(log++, n, listed, next, prev, 1);
+        if (listed) unlink(nodes, next, prev);
+        else ++count;
         const Cell first = nodes[NO_CELL].next;
-        nodes[n] = {1, first, NO_CELL};
+        nodes[n].in_list = 1;
+        nodes[n].next = first;
+        nodes[n].prev = NO_CELL;
         nodes[NO_CELL].next = n;
         nodes[first].prev = n;
     }
@@ -57,17 +86,19 @@ void restoreCandidates(Position& pos, uint16_t mark) {
     CellNode* nodes = pos.candidates.nodes;
     int count = pos.candidates.count;
     for (int i = pos.node_undo_count; i-- > mark;) {
-        const NodeUndo& u = pos.node_undo[i];
+        const NodeUndo u = loggedNode(&pos.node_undo[i]);
         if (u.moved) {
             const Cell second = nodes[u.cell].next;
             nodes[NO_CELL].next = second;
             nodes[second].prev = NO_CELL;
             --count;
         }
-        nodes[u.cell] = u.node;
-        if (u.node.in_list) {
-            nodes[u.node.prev].next = u.cell;
-            nodes[u.node.next].prev = u.cell;
+        nodes[u.cell].in_list = u.in_list;
+        nodes[u.cell].next = u.next;
+        nodes[u.cell].prev = u.prev;
+        if (u.in_list) {
+            nodes[u.prev].next = u.cell;
+            nodes[u.next].prev = u.cell;
             ++count;
         }
     }

@@ -33,19 +33,31 @@ struct alignas(32) GainLanes {
     int8_t other[16];
 };
 
-// The same stone's key cells as line positions (bit p = position p along the
-// line from its lowest cell). The key cells of the two stretches through the
-// cell, which the stone ends, lose their marks; the stretches it leaves (the
-// mover's with the stone, the two pieces of the other's) mark theirs,
-// new_keys[p] holding their key kinds at position p, the mover's in the low
-// nibble and the other colour's in the high one. touched: every position
-// whose mask the stone changes. Only full makes read them, so they are kept
-// apart from the lanes that every make reads.
+// What the same stone changes in the key-cell masks of its four lines, one
+// direction a record (bit p = position p along the line from its lowest
+// cell). A mask's bits of one colour and direction come only from the one
+// stretch of that colour through the cell, so the stone's change is fixed by
+// the line's stones alone: the stretches it ends (the mover's and the other
+// colour's through the cell) lose their key cells, and the ones it leaves
+// (the mover's with the stone, the two pieces of the other's) mark theirs.
+// flips[p] holds the key kinds whose bit turns over at position p, the
+// mover's in the low nibble and the other colour's in the high one, and
+// touched the positions where any does; a cell whose kinds come out the same
+// is not touched. Only full makes read them.
 struct alignas(32) GainKeyCells {
-    uint32_t own_ended, other_ended, touched;
-    uint8_t new_keys[20];
+    uint32_t touched;
+    uint8_t flips[20];
 };
 static_assert(sizeof(GainKeyCells) == 32);
+
+// One way of the memo: the counter changes that every make reads, and beside
+// them, in the same cache line, the key-cell changes that a full make reads
+// with them.
+struct alignas(64) GainWay {
+    GainLanes lanes;
+    GainKeyCells keys;
+};
+static_assert(sizeof(GainWay) == 64);
 
 constexpr int GAIN_WAYS = 4;
 
@@ -55,13 +67,15 @@ struct MaskUndo {
     Cell cell;
 };
 
-// One candidate node a full make overwrote, as it was before. moved: the
-// make put the cell at the front, so its unmake first takes it off again.
+// One candidate node a full make overwrote, as it was before: its flag and
+// links. moved: the make put the cell at the front, so its unmake first
+// takes it off again.
 struct NodeUndo {
-    CellNode node;
     Cell cell;
-    uint8_t moved;
+    uint16_t next, prev;
+    uint8_t in_list, moved;
 };
+static_assert(sizeof(NodeUndo) == 8);
 
 // Where the two logs ended before a full make, and its cell. nodes is
 // written when the make's candidate update is applied (which a threat
@@ -152,8 +166,7 @@ struct Position {
     alignas(64) uint64_t gain_keys[2][MAX_CELLS][4][GAIN_WAYS] = {};
     uint8_t gain_ways_filled[2][MAX_CELLS][4];
     uint8_t gain_key_cells_ready[2][MAX_CELLS][4];
-    GainLanes gain_lanes[2][MAX_CELLS][4][GAIN_WAYS];
-    GainKeyCells gain_key_cells[2][MAX_CELLS][4][GAIN_WAYS];
+    GainWay gain_ways[2][MAX_CELLS][4][GAIN_WAYS];
 };
 
 // Every make calls this after raising the ply.

@@ -107,6 +107,32 @@ bool expectRestored(const PlyRecord& r, Colour removed, const char* context) {
     return wrong == nullptr;
 }
 
+// After a full make: its records in the mask log name each cell whose mask
+// the make changed once, with the mask the cell had before, and no other
+// cell (an unchanged mask costs its unmake a write for nothing).
+bool expectLogNamesChangedMasks(const PlyRecord& before, const char* context) {
+    bool logged[MAX_CELLS] = {};
+    for (int i = pos.undo_marks[pos.ply].masks; i < pos.mask_undo_count; ++i) {
+        const MaskUndo& u = pos.mask_undo[i];
+        const char* wrong = nullptr;
+        if (u.cell >= pos.size * pos.size) wrong = "is off the board";
+        else if (logged[u.cell]) wrong = "is logged twice";
+        else if (u.mask != before.masks[u.cell]) wrong = "is logged with another mask than it had";
+        else if (pos.cell_masks[u.cell] == u.mask) wrong = "is logged but its mask did not change";
+        if (wrong) {
+            ADD_FAILURE() << context << ": cell " << u.cell << " " << wrong;
+            return false;
+        }
+        logged[u.cell] = true;
+    }
+    for (int c = 0; c < pos.size * pos.size; ++c)
+        if (pos.cell_masks[c] != before.masks[c] && !logged[c]) {
+            ADD_FAILURE() << context << ": the mask of cell " << c << " changed but is not logged";
+            return false;
+        }
+    return true;
+}
+
 struct GameConfig {
     const char* name;
     uint16_t size;
@@ -154,7 +180,8 @@ Cell pickCell(uint64_t& rng, Colour mover) {
 class RandomGames : public testing::TestWithParam<GameConfig> {};
 
 // Every full make leaves counters, masks, stretches, line stones and lists
-// equal to the recount, every light make the counters; every unmake, in the
+// equal to the recount, and logs exactly the masks it changed; every light
+// make leaves the counters equal to it; every unmake, in the
 // middle of a game or when the whole game is unwound, restores the position
 // of the ply below exactly.
 TEST_P(RandomGames, BookkeepingEqualsRecountAndUnwindsExactly) {
@@ -192,7 +219,8 @@ TEST_P(RandomGames, BookkeepingEqualsRecountAndUnwindsExactly) {
             makeMove(pos, cell, colour);
             std::snprintf(context, sizeof context, "game %d, makeMove %d by colour %d at ply %d", game, cell, colour,
                           pos.ply);
-            ok = ok && expectMatchesRecount(context) && expectDeltaIsCounterChange(context);
+            ok = ok && expectMatchesRecount(context) && expectDeltaIsCounterChange(context) &&
+                 expectLogNamesChangedMasks(history[pos.ply - 1], context);
             const int8_t* delta = pos.last_move_delta[colour - 1];
             const bool threat = delta[FOUR] > 0 || delta[OPEN_THREE_WIDE] + delta[OPEN_THREE_NARROW] > 0;
             std::vector<Cell> expected = history[pos.ply - 1].threats[colour - 1];

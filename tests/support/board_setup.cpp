@@ -143,8 +143,7 @@ std::string differenceFrom(const Snapshot& snapshot) {
     if (pos.node_undo_count != s.node_undo_count) return "node_undo_count";
     for (int i = 0; i < pos.node_undo_count; ++i) {
         const NodeUndo &a = pos.node_undo[i], &b = s.node_undo[i];
-        if (a.cell != b.cell || a.moved != b.moved || a.node.in_list != b.node.in_list || a.node.next != b.node.next ||
-            a.node.prev != b.node.prev)
+        if (a.cell != b.cell || a.moved != b.moved || a.in_list != b.in_list || a.next != b.next || a.prev != b.prev)
             return "node_undo";
     }
     return "";
