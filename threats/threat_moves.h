@@ -71,9 +71,10 @@ inline void addMove(ThreatMoves& moves, Cell cell) {
 
 // Searches the moves of a threat-search node, front to back, with child(depth
 // - 1, other side, -beta, -alpha) scoring each from the child's side. The full
-// make is used where the child still generates moves, the light make at the
-// last ply. The attacker's first proven win ends the node: no shorter win is
-// sought.
+// make is used where the child still generates moves; at the last ply the
+// child only counts itself and runs checkOutcome (the counters, the delta and
+// the ply), which is all the leaf make writes. The attacker's first proven
+// win ends the node: no shorter win is sought.
 template <typename Child>
 Score searchThreatMoves(Position& pos, const ThreatMoves& moves, int depth, Colour attacker, Colour side, Cell& best_move,
                         Score alpha, Score beta, Child child) {
@@ -83,12 +84,12 @@ Score searchThreatMoves(Position& pos, const ThreatMoves& moves, int depth, Colo
         if (full)
             makeThreatMove(pos, e, side);
         else
-            makeLight(pos, e, side);
+            makeLeaf(pos, e, side);
         const Score v = -child(-beta, -alpha);
         if (full)
             unmakeMove(pos);
         else
-            unmakeLight(pos);
+            unmakeLeaf(pos, e, side);
         if (v >= beta) return beta;
         if (v > alpha) {
             alpha = v;
