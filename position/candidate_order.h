@@ -43,31 +43,62 @@ constexpr Star2Slots makeStar2Slots() {
 
 inline constexpr Star2Slots star2_slots = makeStar2Slots();
 
+// The star2 offsets in a padded cell map of side SIDE, slot by slot: slot k
+// of a cell holds the cell whose own slot k ^ 7 (same ring, the opposite ray)
+// holds the first.
+template <int SIDE>
+struct PaddedStar2 {
+    int offset[16];
+};
+
+template <int SIDE>
+constexpr PaddedStar2<SIDE> makePaddedStar2() {
+    PaddedStar2<SIDE> t{};
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (star2_slots.slot[dy + 2][dx + 2] >= 0) t.offset[star2_slots.slot[dy + 2][dx + 2]] = dy * SIDE + dx;
+    return t;
+}
+
+// The largest (stone's ply, slot of the cell in its star2) over the stones
+// within two steps of the cell at (x, y).
+template <int SIDE>
+inline uint32_t latestNearStone(const Position& pos, const int16_t (&map)[SIDE][SIDE], int x, int y) {
+    static constexpr PaddedStar2<SIDE> star = makePaddedStar2<SIDE>();
+    const int16_t* at = &map[y + 4][x + 4];
+    uint32_t rank = 0;
+    for (int k = 0; k < 16; ++k) {
+        const int s = at[star.offset[k]];
+        if (s < 0 || pos.board[s] == 0) continue;
+        const uint32_t r = uint32_t{pos.stone_ply[s]} << 4 | static_cast<uint32_t>(k ^ 7);
+        if (r > rank) rank = r;
+    }
+    return rank;
+}
+
+// The slot of the cell at (x, y) in star2[s], or -1 when it is not there.
+inline int slotAround(const LineCoords& g, Cell s, int x, int y) {
+    const int dx = x - g.line_pos[0][s], dy = y - g.line_pos[1][s];
+    if (dx < -2 || dx > 2 || dy < -2 || dy > 2) return -1;
+    return star2_slots.slot[dy + 2][dx + 2];
+}
+
 }  // namespace candidate_order_detail
 
 // 0 when cell (empty) is not in the candidate list; otherwise a number that is
 // larger the nearer the front the cell stands. Valid at a node reached by
 // full makes only (makeMove, makeThreatMove): a light stone has no ply.
 inline uint32_t candidateRank(const Position& pos, Cell cell) {
-    using candidate_order_detail::star2_slots;
+    using namespace candidate_order_detail;
     const LineCoords& g = lineCoordsFor(pos.size);
     const int x = g.line_pos[0][cell], y = g.line_pos[1][cell];
-    // The latest stone decides wherever it is near: no stone is later.
-    const Cell last = back(pos.played);
-    if (last < MAX_CELLS) {
-        const int dx = x - g.line_pos[0][last], dy = y - g.line_pos[1][last];
-        if (dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2 && star2_slots.slot[dy + 2][dx + 2] >= 0)
-            return uint32_t{pos.stone_ply[last]} << 4 | static_cast<uint32_t>(star2_slots.slot[dy + 2][dx + 2]);
+    // The latest stones first, newest first: the first of them near the cell
+    // decides, as no stone near it is later. The cells a node asks about are
+    // mostly near the last few.
+    Cell s = back(pos.played);
+    for (int k = 0; k < 4 && s < MAX_CELLS; ++k, s = pos.played.nodes[s].prev) {
+        const int slot = slotAround(g, s, x, y);
+        if (slot >= 0) return uint32_t{pos.stone_ply[s]} << 4 | static_cast<uint32_t>(slot);
     }
-    uint32_t rank = 0;
-    const uint16_t* star = geometryFor(pos.size).star2[cell];
-    for (int i = 0; i < 16 && star[i] != NONE16; ++i) {
-        const Cell s = star[i];
-        if (pos.board[s] == 0) continue;
-        // cell seen from s: the opposite offset.
-        const int dx = x - g.line_pos[0][s], dy = y - g.line_pos[1][s];
-        const uint32_t r = uint32_t{pos.stone_ply[s]} << 4 | static_cast<uint32_t>(star2_slots.slot[dy + 2][dx + 2]);
-        if (r > rank) rank = r;
-    }
-    return rank;
+    return pos.size == 20 ? latestNearStone(pos, cell_map_20, x, y) : latestNearStone(pos, cell_map_15, x, y);
 }
