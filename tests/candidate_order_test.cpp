@@ -137,10 +137,10 @@ TEST(CandidateOrder, RanksGiveTheListOrder) {
 // A set kept at a node and brought to a node below it, through the mask log,
 // is the set a scan of the whole board finds; listed in candidate order it
 // is the walk of the list. And no cell marks a live three where the counters
-// have none (the VCT search takes the three-defence cells from the makes
-// since such a ply).
+// have none, nor a four's five cell where they have no four (the searches
+// take such cells from the makes since a ply without).
 TEST(KeyCellSets, CarriedSetsMatchTheBoard) {
-    int carried_cells = 0, listed_defences = 0, listed_fours = 0;
+    int carried_cells = 0, listed_fives = 0, listed_defences = 0, listed_fours = 0;
     // kept[ply][k]: the sets of colour k / 4 + 1, kind k % 4 at the node of
     // that ply on the current line, where kept_valid says so.
     static CellSet kept[PLY_SLOTS][8];
@@ -189,12 +189,19 @@ TEST(KeyCellSets, CarriedSetsMatchTheBoard) {
                         }
                     }
                     if (kind == FOUR_CELL) listed_fours += ordered.count;
+                    if (kind == FIVE_CELL) listed_fives += ordered.count;
+                    if (kind == FIVE_CELL && pos.threat_counters[pos.ply][colour - 1][FOUR] == 0) {
+                        // The block of a four reads the five cells from the log on this.
+                        ASSERT_EQ(cellsOf(scanned, cells), std::vector<Cell>{})
+                            << "seed " << seed << " step " << step << " colour " << colour;
+                    }
                 }
                 kept_valid[pos.ply] = true;
             });
         }
     // The lines reach the cases the searches meet.
     EXPECT_GT(carried_cells, 1000);
+    EXPECT_GT(listed_fives, 100);
     EXPECT_GT(listed_defences, 100);
     EXPECT_GT(listed_fours, 100);
 }
