@@ -142,14 +142,14 @@ Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Co
         } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
             // 3.2 The defender faces a live three: its own VCF first. Its
             // root would list the defender's four cells from the candidates.
+            // The node's own list holds them meanwhile.
             defenderFours(pos, side, line, fours);
             below.defender_fours = &fours;
             below.fours_ply = pos.ply;
-            ThreatMoves counter;
-            clearMoves(counter);
-            addInCandidateOrder(pos, fours, counter);
-            const Score v = searchVcfFromFours(pos, vcf_depth_for_vct[depth], side, counter, scratch, -SCORE_INF, SCORE_INF);
+            addInCandidateOrder(pos, fours, moves);
+            const Score v = searchVcfFromFours(pos, vcf_depth_for_vct[depth], side, moves, scratch, -SCORE_INF, SCORE_INF);
             if (v > WIN_THRESHOLD) return v;
+            clearMoves(moves);
             collectMoves(pos, false, near, moves, [&](Cell e) { return isKeyCell(pos, e, side, FOUR_CELL); });
             addThreeDefences(pos, o, line, moves);
         }
