@@ -14,6 +14,8 @@
 // the list's order can sort them by candidateRank and leave the list as it is.
 #pragma once
 
+#include <bit>
+
 #include "patterns/geometry.h"
 #include "position/position.h"
 
@@ -43,35 +45,42 @@ constexpr Star2Slots makeStar2Slots() {
 
 inline constexpr Star2Slots star2_slots = makeStar2Slots();
 
-// The star2 offsets in a padded cell map of side SIDE, slot by slot: slot k
-// of a cell holds the cell whose own slot k ^ 7 (same ring, the opposite ray)
-// holds the first.
-template <int SIDE>
-struct PaddedStar2 {
-    int offset[16];
+// The slot of a cell in star2[s] for s at line position k - 2 from it along
+// direction d, k = 0, 1, 3, 4 (2 is the cell itself): one step along d is
+// (1, 0), (0, 1), (1, 1) or (-1, 1).
+struct LineSlots {
+    int8_t slot[4][5];
 };
 
-template <int SIDE>
-constexpr PaddedStar2<SIDE> makePaddedStar2() {
-    PaddedStar2<SIDE> t{};
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx)
-            if (star2_slots.slot[dy + 2][dx + 2] >= 0) t.offset[star2_slots.slot[dy + 2][dx + 2]] = dy * SIDE + dx;
+constexpr LineSlots makeLineSlots() {
+    LineSlots t{};
+    const int step_x[4] = {1, 0, 1, -1}, step_y[4] = {0, 1, 1, 1};
+    for (int d = 0; d < 4; ++d)
+        for (int k = 0; k < 5; ++k) {
+            const int m = 2 - k;  // steps from s to the cell
+            t.slot[d][k] = k == 2 ? int8_t{-1} : star2_slots.slot[m * step_y[d] + 2][m * step_x[d] + 2];
+        }
     return t;
 }
 
+inline constexpr LineSlots line_slots = makeLineSlots();
+
 // The largest (stone's ply, slot of the cell in its star2) over the stones
-// within two steps of the cell at (x, y).
-template <int SIDE>
-inline uint32_t latestNearStone(const Position& pos, const int16_t (&map)[SIDE][SIDE], int x, int y) {
-    static constexpr PaddedStar2<SIDE> star = makePaddedStar2<SIDE>();
-    const int16_t* at = &map[y + 4][x + 4];
+// within two steps of the cell, found on the line stones of its four lines.
+inline uint32_t latestNearStone(const Position& pos, Cell cell) {
+    const LineCoords& g = lineCoordsFor(pos.size);
     uint32_t rank = 0;
-    for (int k = 0; k < 16; ++k) {
-        const int s = at[star.offset[k]];
-        if (s < 0 || pos.board[s] == 0) continue;
-        const uint32_t r = uint32_t{pos.stone_ply[s]} << 4 | static_cast<uint32_t>(k ^ 7);
-        if (r > rank) rank = r;
+    for (int d = 0; d < 4; ++d) {
+        const int first = g.line_first[d][cell], at = g.line_pos[d][cell];
+        const uint32_t stones = pos.line_stones[0][d][first] | pos.line_stones[1][d][first];
+        // Bit k: line position at + k - 2, the cell's own left out.
+        uint32_t near = (at >= 2 ? stones >> (at - 2) : stones << (2 - at)) & 0b11011u;
+        for (; near; near &= near - 1) {
+            const int k = std::countr_zero(near);
+            const Cell s = static_cast<Cell>(first + (at + k - 2) * g.dir_step[d]);
+            const uint32_t r = uint32_t{pos.stone_ply[s]} << 4 | static_cast<uint32_t>(line_slots.slot[d][k]);
+            if (r > rank) rank = r;
+        }
     }
     return rank;
 }
@@ -94,11 +103,12 @@ inline uint32_t candidateRank(const Position& pos, Cell cell) {
     const int x = g.line_pos[0][cell], y = g.line_pos[1][cell];
     // The latest stones first, newest first: the first of them near the cell
     // decides, as no stone near it is later. The cells a node asks about are
-    // mostly near the last few.
+    // mostly near the last few. Otherwise the lines through the cell show the
+// stones near it.
     Cell s = back(pos.played);
     for (int k = 0; k < 4 && s < MAX_CELLS; ++k, s = pos.played.nodes[s].prev) {
         const int slot = slotAround(g, s, x, y);
         if (slot >= 0) return uint32_t{pos.stone_ply[s]} << 4 | static_cast<uint32_t>(slot);
     }
-    return pos.size == 20 ? latestNearStone(pos, cell_map_20, x, y) : latestNearStone(pos, cell_map_15, x, y);
+    return latestNearStone(pos, cell);
 }

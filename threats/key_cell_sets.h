@@ -38,10 +38,9 @@ inline void recheckChangedCells(const Position& pos, int since, Colour colour, i
     for (int i = pos.undo_marks[since + 1].masks; i < pos.mask_undo_count; ++i) {
         const Cell e = pos.mask_undo[i].cell;
         const uint64_t bit = uint64_t{1} << (e & 63);
-        if (pos.cell_masks[e] & bits)
-            set.words[e >> 6] |= bit;
-        else
-            set.words[e >> 6] &= ~bit;
+        // Without a branch: which way a cell goes is hard to foresee.
+        const uint64_t marked = (pos.cell_masks[e] & bits) != 0 ? bit : 0;
+        set.words[e >> 6] = (set.words[e >> 6] & ~bit) | marked;
     }
 }
 
