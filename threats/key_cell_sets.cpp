@@ -1,7 +1,6 @@
 // The listing of a key-cell set in the candidates' order.
 #include "threats/key_cell_sets.h"
 
-#include <algorithm>
 #include <bit>
 
 #include "position/candidate_order.h"
@@ -18,6 +17,12 @@ void addInCandidateOrder(const Position& pos, const CellSet& set, ThreatMoves& m
             const uint32_t rank = candidateRank(pos, e);
             if (rank != 0) keyed[count++] = uint64_t{rank} << 16 | e;
         }
-    std::sort(keyed, keyed + count, [](uint64_t a, uint64_t b) { return a > b; });
+    // Largest first, by insertion: a set holds a few cells.
+    for (int i = 1; i < count; ++i) {
+        const uint64_t key = keyed[i];
+        int j = i;
+        for (; j > 0 && keyed[j - 1] < key; --j) keyed[j] = keyed[j - 1];
+        keyed[j] = key;
+    }
     for (int i = 0; i < count; ++i) addMove(moves, static_cast<Cell>(keyed[i] & 0xFFFF));
 }
