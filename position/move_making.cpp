@@ -131,6 +131,7 @@ void makeWithoutCandidates(Position& pos, Cell cell, Colour colour) {
     stepUp(pos, cell, colour);
     pushBack(pos.played, cell);
     pos.undo_marks[pos.ply] = {pos.mask_undo_count, pos.node_undo_count, cell};
+    pos.stone_ply[cell] = pos.ply;
     pos.full_ply = pos.ply;
     updateThreatsFull(pos, cell, colour);
     const int8_t* delta = pos.last_move_delta[colour - 1];

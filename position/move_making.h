@@ -29,8 +29,9 @@ void unmakeMove(Position& pos);
 // its cell from their updates.
 void applyPendingCandidates(Position& pos);
 
-// The candidates of the position as it stands: every reader inside a threat
-// search goes through here.
+// The candidates of the position as it stands: every reader of the list
+// inside a threat search goes through here (a node that needs only a few
+// cells in the list's order sorts them by candidateRank instead).
 inline const CellList& currentCandidates(Position& pos) {
     if (pos.candidates_ply < pos.full_ply) applyPendingCandidates(pos);
     return pos.candidates;

@@ -33,6 +33,7 @@ void copySearchRoot(Position& dst, const Position& src) {
     dst.node_limit = src.node_limit;
     dst.make_count = src.make_count;
     std::memcpy(dst.board, src.board, cells * sizeof src.board[0]);
+    std::memcpy(dst.stone_ply, src.stone_ply, cells * sizeof src.stone_ply[0]);
     std::memcpy(dst.last_move_delta, src.last_move_delta, sizeof src.last_move_delta);
     copyList(dst.played, src.played, cells);
     copyList(dst.threat_stones[0], src.threat_stones[0], cells);

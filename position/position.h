@@ -127,6 +127,11 @@ struct Position {
     // of the threat searches, kept for the benchmarks' signatures.
     uint64_t make_count;
     uint16_t board[MAX_CELLS];
+    // The ply a full make reached with the stone on the cell (meaningful on
+    // cells that hold one): the candidates' order follows from it
+    // (candidateRank), so a threat-search node can order cells without
+    // bringing the list up to date.
+    uint16_t stone_ply[MAX_CELLS];
     int8_t last_move_delta[2][PATTERN_KIND_COUNT];
     CellList played;
     CellList threat_stones[2];

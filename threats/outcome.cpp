@@ -1,38 +1,9 @@
-// checkOutcome and findForcedMove.
+// findForcedMove (checkOutcome is inline in the header).
 #include "threats/outcome.h"
 
 #include "patterns/line_patterns.h"
 #include "position/move_making.h"
 #include "position/position.h"
-
-uint16_t checkOutcome(const Position& pos, Colour a, uint16_t& distance) {
-    const Colour o = opp(a);
-    const int8_t (*t)[PATTERN_KIND_COUNT] = pos.threat_counters[pos.ply];
-    const int8_t (*dl)[PATTERN_KIND_COUNT] = pos.last_move_delta;
-    // 1-2. A five on the board; colour 1 is looked at first.
-    if (t[0][FIVE] > 0) return distance = 0, 1;
-    if (t[1][FIVE] > 0) return distance = 0, 2;
-    // 3. Full board.
-    if (pos.ply >= pos.size * pos.size) return distance = 0, OUTCOME_DRAW;
-    // 4. Renju: the first player loses by an overline, and by a four-four or a
-    //    three-three made with the last move (a five made by it came first).
-    if (pos.rule == 4) {
-        const Colour b = pos.first_colour, w = opp(b);
-        if (t[w - 1][OVERLINE] > 0 || t[b - 1][OVERLINE] > 0) return distance = 0, w;
-        if (dl[b - 1][OPEN_FOUR] + dl[b - 1][FOUR] >= 2 ||
-            dl[b - 1][OPEN_THREE_WIDE] + dl[b - 1][OPEN_THREE_NARROW] >= 2)
-            return distance = 0, w;
-    }
-    // 5. The side to move completes a five next.
-    if (t[a - 1][OPEN_FOUR] > 0 || t[a - 1][FOUR] > 0) return distance = 1, a;
-    // 6-7. The opponent has a five that cannot be stopped.
-    if (t[o - 1][OPEN_FOUR] > 0) return distance = 2, o;
-    if (t[o - 1][FOUR] >= 2) return distance = 2, o;
-    // 8. A live three against no four becomes an open four now.
-    if (t[a - 1][OPEN_THREE_WIDE] + t[a - 1][OPEN_THREE_NARROW] > 0 && t[o - 1][FOUR] == 0)
-        return distance = 3, a;
-    return OUTCOME_NONE;
-}
 
 namespace {
 

@@ -6,6 +6,7 @@
 // the block of an open four, or an open four made from one's own three.
 #pragma once
 
+#include "patterns/line_patterns.h"
 #include "position/position.h"
 
 constexpr uint16_t OUTCOME_DRAW = 400;
@@ -15,7 +16,35 @@ constexpr uint16_t OUTCOME_NONE = 0xFFFF;
 // (written unless OUTCOME_NONE) counts the plies until the five stands:
 // 0 decided now, 1 the side to move makes five, 2 the opponent makes five
 // whatever happens, 3 the side to move makes an open four now.
-uint16_t checkOutcome(const Position& pos, Colour colour, uint16_t& distance);
+// Inline, as every node of every search runs it first.
+inline uint16_t checkOutcome(const Position& pos, Colour a, uint16_t& distance) {
+    const Colour o = opp(a);
+    const int8_t (*t)[PATTERN_KIND_COUNT] = pos.threat_counters[pos.ply];
+    const int8_t (*dl)[PATTERN_KIND_COUNT] = pos.last_move_delta;
+    // 1-2. A five on the board; colour 1 is looked at first.
+    if (t[0][FIVE] > 0) return distance = 0, 1;
+    if (t[1][FIVE] > 0) return distance = 0, 2;
+    // 3. Full board.
+    if (pos.ply >= pos.size * pos.size) return distance = 0, OUTCOME_DRAW;
+    // 4. Renju: the first player loses by an overline, and by a four-four or a
+    //    three-three made with the last move (a five made by it came first).
+    if (pos.rule == 4) {
+        const Colour b = pos.first_colour, w = opp(b);
+        if (t[w - 1][OVERLINE] > 0 || t[b - 1][OVERLINE] > 0) return distance = 0, w;
+        if (dl[b - 1][OPEN_FOUR] + dl[b - 1][FOUR] >= 2 ||
+            dl[b - 1][OPEN_THREE_WIDE] + dl[b - 1][OPEN_THREE_NARROW] >= 2)
+            return distance = 0, w;
+    }
+    // 5. The side to move completes a five next.
+    if (t[a - 1][OPEN_FOUR] > 0 || t[a - 1][FOUR] > 0) return distance = 1, a;
+    // 6-7. The opponent has a five that cannot be stopped.
+    if (t[o - 1][OPEN_FOUR] > 0) return distance = 2, o;
+    if (t[o - 1][FOUR] >= 2) return distance = 2, o;
+    // 8. A live three against no four becomes an open four now.
+    if (t[a - 1][OPEN_THREE_WIDE] + t[a - 1][OPEN_THREE_NARROW] > 0 && t[o - 1][FOUR] == 0)
+        return distance = 3, a;
+    return OUTCOME_NONE;
+}
 
 // Score of a decided node for the side to move, as every search scores it.
 inline Score outcomeScore(uint16_t result, Colour side, uint16_t distance, int ply) {

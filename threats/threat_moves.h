@@ -27,17 +27,36 @@ inline Cell firstFiveCell(const Position& pos, Colour colour) {
 // one on the board, and the candidates' order cannot matter, so they are not
 // brought up to date; otherwise, and at the root (where the manager may have
 // placed any stones), the candidates decide.
+//
+// Five cells mark fours alone: with no four of colour on the board before
+// the last stone, those near it are among the cells its make logged, a
+// handful against the 32 of the star.
 inline Cell blockOfFour(Position& pos, Colour colour, bool at_root) {
     const Cell last = back(pos.played);
     if (!at_root && last < MAX_CELLS && pos.board[last] == colour) {
-        const BoardGeometry& geo = geometryFor(pos.size);
-        const uint16_t* star = geo.star4[last];
         Cell found = NONE16;
         int count = 0;
-        for (int i = 0; i < geo.star4_within4[last]; ++i) {
-            if (isKeyCell(pos, star[i], colour, FIVE_CELL)) {
-                found = star[i];
-                ++count;
+        if (pos.threat_counters[pos.ply - 1][colour - 1][FOUR] == 0) {
+            const LineCoords& g = lineCoordsFor(pos.size);
+            const int x = g.line_pos[0][last], y = g.line_pos[1][last];
+            for (int i = pos.undo_marks[pos.ply].masks; i < pos.mask_undo_count; ++i) {
+                const Cell e = pos.mask_undo[i].cell;
+                if (!isKeyCell(pos, e, colour, FIVE_CELL)) continue;
+                // Logged cells lie on the stone's lines: only the distance counts.
+                const int dx = g.line_pos[0][e] - x, dy = g.line_pos[1][e] - y;
+                if (dx >= -4 && dx <= 4 && dy >= -4 && dy <= 4) {
+                    found = e;
+                    ++count;
+                }
+            }
+        } else {
+            const BoardGeometry& geo = geometryFor(pos.size);
+            const uint16_t* star = geo.star4[last];
+            for (int i = 0; i < geo.star4_within4[last]; ++i) {
+                if (isKeyCell(pos, star[i], colour, FIVE_CELL)) {
+                    found = star[i];
+                    ++count;
+                }
             }
         }
         if (count == 1) return found;
@@ -71,9 +90,10 @@ inline void addMove(ThreatMoves& moves, Cell cell) {
 
 // Searches the moves of a threat-search node, front to back, with child(depth
 // - 1, other side, -beta, -alpha) scoring each from the child's side. The full
-// make is used where the child still generates moves, the light make at the
-// last ply. The attacker's first proven win ends the node: no shorter win is
-// sought.
+// make is used where the child still generates moves; at the last ply the
+// child only counts itself and runs checkOutcome (the counters, the delta and
+// the ply), which is all the leaf make writes. The attacker's first proven
+// win ends the node: no shorter win is sought.
 template <typename Child>
 Score searchThreatMoves(Position& pos, const ThreatMoves& moves, int depth, Colour attacker, Colour side, Cell& best_move,
                         Score alpha, Score beta, Child child) {
@@ -83,12 +103,12 @@ Score searchThreatMoves(Position& pos, const ThreatMoves& moves, int depth, Colo
         if (full)
             makeThreatMove(pos, e, side);
         else
-            makeLight(pos, e, side);
+            makeLeaf(pos, e, side);
         const Score v = -child(-beta, -alpha);
         if (full)
             unmakeMove(pos);
         else
-            unmakeLight(pos);
+            unmakeLeaf(pos, e, side);
         if (v >= beta) return beta;
         if (v > alpha) {
             alpha = v;

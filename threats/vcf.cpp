@@ -10,6 +10,19 @@
 #include "threats/search_clock.h"
 #include "threats/threat_moves.h"
 
+namespace {
+
+// Steps 5-6 of a node: its moves in order, each child a node below the root.
+Score searchVcfMoves(Position& pos, const ThreatMoves& moves, int depth, Colour attacker, Colour side, Cell& best_move,
+                     Score alpha, Score beta) {
+    Cell scratch = NONE16;
+    return searchThreatMoves(pos, moves, depth, attacker, side, best_move, alpha, beta, [&](Score a, Score b) {
+        return searchVcf(pos, depth - 1, attacker, opp(side), scratch, a, b, false);
+    });
+}
+
+}  // namespace
+
 Score searchVcf(Position& pos, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root) {
     if (threatTimeUp(pos)) return 0;  // out of time: no win found along this line
     const Colour o = opp(side);
@@ -49,8 +62,13 @@ Score searchVcf(Position& pos, int depth, Colour attacker, Colour side, Cell& be
     if (moves.count == 0) return 0;
 
     // 5-6.
-    Cell scratch = NONE16;
-    return searchThreatMoves(pos, moves, depth, attacker, side, best_move, alpha, beta, [&](Score a, Score b) {
-        return searchVcf(pos, depth - 1, attacker, o, scratch, a, b, false);
-    });
+    return searchVcfMoves(pos, moves, depth, attacker, side, best_move, alpha, beta);
+}
+
+Score searchVcfFromFours(Position& pos, int depth, Colour side, const ThreatMoves& fours, Cell& best_move, Score alpha,
+                         Score beta) {
+    // The root's steps 1-3 but the clock are the caller's.
+    if (threatTimeUp(pos)) return 0;
+    if (fours.count == 0) return 0;
+    return searchVcfMoves(pos, fours, depth, side, side, best_move, alpha, beta);
 }

@@ -7,6 +7,7 @@
 #include "position/move_making.h"
 #include "position/position.h"
 #include "threats/outcome.h"
+#include "threats/key_cell_sets.h"
 #include "threats/search_clock.h"
 #include "threats/threat_moves.h"
 #include "threats/vcf.h"
@@ -68,14 +69,51 @@ void addAttackerMoves(Position& pos, Colour attacker, bool at_root, const Neighb
     }
 }
 
-}  // namespace
+// What a node of one searchVct call knows from the nodes above it. The
+// key-cell sets are brought from an ancestor through the mask log, whose
+// records are the call's own only above the ply it began at.
+struct VctLine {
+    int first_ply;  // the ply the call began at
+    // The defender's four cells at the nearest defender node above that
+    // listed them (for its counter-VCF), or none.
+    const CellSet* defender_fours;
+    int fours_ply;
+};
 
-void listVctRootMoves(Position& pos, Colour attacker, ThreatMoves& moves) {
-    clearMoves(moves);
-    addAttackerMoves(pos, attacker, true, neighbourhoodOf(pos, back(pos.threat_stones[attacker - 1])), moves);
+// The defender's four cells, for the counter-VCF: from the nearest node
+// above that has them, else from the whole board.
+void defenderFours(Position& pos, Colour defender, const VctLine& line, CellSet& fours) {
+    if (line.defender_fours != nullptr) {
+        fours = *line.defender_fours;
+        recheckChangedCells(pos, line.fours_ply, defender, FOUR_CELL, fours);
+    } else {
+        collectKeyCells(pos, defender, FOUR_CELL, fours);
+    }
 }
 
-Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root) {
+// Adds the attacker's three-defence cells (colour a), in the candidates'
+// order. At the nearest ply above with no live three of a there was no such
+// cell (the cells mark live threes alone), so they are among the cells the
+// makes since then logged. With a live three of a at every ply since the
+// call began, the candidate list is walked.
+void addThreeDefences(Position& pos, Colour a, const VctLine& line, ThreatMoves& moves) {
+    for (int q = pos.ply - 1; q >= line.first_ply; --q) {
+        const int8_t* then = pos.threat_counters[q][a - 1];
+        if (then[OPEN_THREE_WIDE] + then[OPEN_THREE_NARROW] > 0) continue;
+        CellSet defences;
+        clearSet(defences);
+        recheckChangedCells(pos, q, a, THREE_DEFENCE_CELL, defences);
+        addInCandidateOrder(pos, defences, moves);
+        return;
+    }
+    const CellList& candidates = currentCandidates(pos);
+    FOR_EACH_CELL(e, candidates) {
+        if (isKeyCell(pos, e, a, THREE_DEFENCE_CELL)) addMove(moves, e);
+    }
+}
+
+Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha,
+              Score beta, bool at_root) {
     if (threatTimeUp(pos)) return 0;  // out of time: no win found along this line
     const Colour o = opp(side);
     // 1.
@@ -91,6 +129,8 @@ Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& be
     ThreatMoves moves;
     clearMoves(moves);
     Cell scratch = NONE16;
+    VctLine below = line;
+    CellSet fours;
     if (side == attacker) {
         addAttackerMoves(pos, attacker, at_root, near, moves);
     } else {
@@ -100,14 +140,18 @@ Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& be
             const Cell block = blockOfFour(pos, o, at_root);
             if (block != NONE16) addMove(moves, block);
         } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
-            // 3.2 The defender faces a live three: its own VCF first.
-            const Score v = searchVcf(pos, vcf_depth_for_vct[depth], side, side, scratch, -SCORE_INF, SCORE_INF, true);
+            // 3.2 The defender faces a live three: its own VCF first. Its
+            // root would list the defender's four cells from the candidates.
+            // The node's own list holds them meanwhile.
+            defenderFours(pos, side, line, fours);
+            below.defender_fours = &fours;
+            below.fours_ply = pos.ply;
+            addInCandidateOrder(pos, fours, moves);
+            const Score v = searchVcfFromFours(pos, vcf_depth_for_vct[depth], side, moves, scratch, -SCORE_INF, SCORE_INF);
             if (v > WIN_THRESHOLD) return v;
+            clearMoves(moves);
             collectMoves(pos, false, near, moves, [&](Cell e) { return isKeyCell(pos, e, side, FOUR_CELL); });
-            const CellList& candidates = currentCandidates(pos);
-            FOR_EACH_CELL(e, candidates) {
-                if (isKeyCell(pos, e, o, THREE_DEFENCE_CELL)) addMove(moves, e);
-            }
+            addThreeDefences(pos, o, line, moves);
         }
     }
     // 4. (A free defender means the attacker's last move was no threat.)
@@ -115,8 +159,20 @@ Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& be
 
     // 5-6.
     return searchThreatMoves(pos, moves, depth, attacker, side, best_move, alpha, beta, [&](Score a, Score b) {
-        return searchVct(pos, depth - 1, attacker, o, scratch, a, b, false);
+        return vctNode(pos, below, depth - 1, attacker, o, scratch, a, b, false);
     });
+}
+
+}  // namespace
+
+void listVctRootMoves(Position& pos, Colour attacker, ThreatMoves& moves) {
+    clearMoves(moves);
+    addAttackerMoves(pos, attacker, true, neighbourhoodOf(pos, back(pos.threat_stones[attacker - 1])), moves);
+}
+
+Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root) {
+    const VctLine line{pos.ply, nullptr, 0};
+    return vctNode(pos, line, depth, attacker, side, best_move, alpha, beta, at_root);
 }
 
 bool vctRootEndsEarly(Position& pos, int depth, Colour attacker, ThreatMoves& moves, Score& score) {
@@ -131,11 +187,14 @@ bool vctRootEndsEarly(Position& pos, int depth, Colour attacker, ThreatMoves& mo
 }
 
 Score searchVctRootMove(Position& pos, int depth, Colour attacker, Cell move, Score alpha) {
+    // The line begins at the root, as in the root's own loop: the nodes
+    // below read the root move's make from the log.
+    const VctLine line{pos.ply, nullptr, 0};
     ThreatMoves one;
     clearMoves(one);
     addMove(one, move);
     Cell scratch = NONE16;
     return searchThreatMoves(pos, one, depth, attacker, attacker, scratch, alpha, SCORE_INF, [&](Score a, Score b) {
-        return searchVct(pos, depth - 1, attacker, opp(attacker), scratch, a, b, false);
+        return vctNode(pos, line, depth - 1, attacker, opp(attacker), scratch, a, b, false);
     });
 }

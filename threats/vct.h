@@ -10,6 +10,9 @@
 // Counter-VCF depth for the defender at VCT depth d: d rounded up to even.
 extern const uint16_t vcf_depth_for_vct[39];
 
+// Fail-hard negamax from the point of view of side, as searchVcf. A call
+// with at_root = false searches a node below a root whose last stone was
+// made on pos itself: the node reads that make's log of mask changes.
 Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root);
 
 // The root moves searchVct gives the attacker, in the order it tries them:
