@@ -202,16 +202,14 @@ inline uint64_t gainContext(const Position& pos, Colour a) {
     return uint64_t{pos.rule} << 40 | a_free << 56 | o_free << 57 | uint64_t{pos.size == 20} << 58 | uint64_t{1} << 63;
 }
 
-// The memo's ways for a stone of colour a at t, one a direction, each worked
+// The memo's ways for a stone of colour A at t, one a direction, each worked
 // out again (in the way filled longest ago) where its line has changed; the
 // sums of their counter changes; with KEYS, their key cells, worked out where
-// not yet done.
-// COLOUR, when not 0, is the mover's colour fixed at compile time (mover
-// must equal it).
-template <bool KEYS, Colour COLOUR>
-void sumGains(Position& pos, Cell t, Colour mover, const LineCoords& g, const GainKeyCells* (&key_cells)[4],
-              KindLanes& own_sum, KindLanes& other_sum) {
-    const Colour a = COLOUR ? COLOUR : mover, o = opp(a);
+// not yet done. One body per colour: the colour picks every table it reads.
+template <bool KEYS, Colour A>
+void sumGains(Position& pos, Cell t, const LineCoords& g, const GainKeyCells* (&key_cells)[4], KindLanes& own_sum,
+              KindLanes& other_sum) {
+    constexpr Colour a = A, o = opp(A);
     const uint64_t context = gainContext(pos, a);
     KindLanes own = _mm_setzero_si128(), other = _mm_setzero_si128();
     for (int d = 0; d < 4; ++d) {
@@ -252,8 +250,8 @@ void sumGains(Position& pos, Cell t, Colour mover, const LineCoords& g, const Ga
 void stoneGains(Position& pos, Cell t, Colour a, KindLanes& own_sum, KindLanes& other_sum) {
     if (!boardSupported(pos)) return;
     const GainKeyCells* unused[4];
-    if (a == 1) sumGains<false, 1>(pos, t, a, lineCoordsFor(pos.size), unused, own_sum, other_sum);
-    else sumGains<false, 2>(pos, t, a, lineCoordsFor(pos.size), unused, own_sum, other_sum);
+    if (a == 1) sumGains<false, 1>(pos, t, lineCoordsFor(pos.size), unused, own_sum, other_sum);
+    else sumGains<false, 2>(pos, t, lineCoordsFor(pos.size), unused, own_sum, other_sum);
 }
 
 // The delta of a move by colour a and the counters of its slot.
@@ -292,7 +290,7 @@ void updateThreatsWithMasks(Position& pos, Cell t) {
     KindLanes own_sum = _mm_setzero_si128(), other_sum = _mm_setzero_si128();
     if (boardSupported(pos)) {
         const GainKeyCells* ways[4];
-        sumGains<true, A>(pos, t, a, g, ways, own_sum, other_sum);
+        sumGains<true, A>(pos, t, g, ways, own_sum, other_sum);
         uint64_t* masks = pos.cell_masks;
         MaskUndo* log = pos.mask_undo + pos.mask_undo_count;
         if (masks[t] != 0) {
@@ -357,8 +355,10 @@ void countersAfter(Position& pos, Cell cell, Colour colour, int8_t (&counters)[2
 }
 
 void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta) {
-    for (int i = 0; i < 2 * PATTERN_KIND_COUNT; ++i)
-        dst[i] = static_cast<int8_t>(static_cast<uint8_t>(src[i]) + static_cast<uint8_t>(delta[i]));
+    using Rows = int8_t(*)[PATTERN_KIND_COUNT];
+    using ConstRows = const int8_t(*)[PATTERN_KIND_COUNT];
+    storeRows(reinterpret_cast<Rows>(dst),
+              addRows(loadRows(reinterpret_cast<ConstRows>(src)), loadRows(reinterpret_cast<ConstRows>(delta))));
 }
 
 void restoreMasks(Position& pos, uint16_t mark) {

@@ -68,6 +68,8 @@ void updateCountersOnly(Position& pos, Cell cell, Colour colour);
 void countersAfter(Position& pos, Cell cell, Colour colour, int8_t (&counters)[2][PATTERN_KIND_COUNT]);
 void updateLineFull(Position& pos, Cell start, int length, int step, Colour colour, int mode);
 void updateLineLight(Position& pos, Cell start, int length, int step, Colour colour, int mode);
+// dst := src + delta over a pair of counter rows (2 * PATTERN_KIND_COUNT
+// bytes each), byte by byte modulo 256: the addition every make applies.
 void sumThreatCounters(int8_t* dst, const int8_t* src, const int8_t* delta);
 // Writes back the masks logged since the log held `mark` records.
 void restoreMasks(Position& pos, uint16_t mark);

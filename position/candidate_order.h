@@ -104,7 +104,7 @@ inline uint32_t candidateRank(const Position& pos, Cell cell) {
     // The latest stones first, newest first: the first of them near the cell
     // decides, as no stone near it is later. The cells a node asks about are
     // mostly near the last few. Otherwise the lines through the cell show the
-// stones near it.
+    // stones near it.
     Cell s = back(pos.played);
     for (int k = 0; k < 4 && s < MAX_CELLS; ++k, s = pos.played.nodes[s].prev) {
         const int slot = slotAround(g, s, x, y);

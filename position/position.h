@@ -185,9 +185,10 @@ inline void noteDeepestPly(Position& pos) {
 // and the candidates as they stand (src has no candidate update pending:
 // no threat search is running on it), and of the undo logs their lengths but
 // not their records. So dst serves searches from that ply but no unmake
-// beyond it; the memo is a cache that is exact whatever it holds. Off the board dst must be as the new-game reset leaves every slot
-// (and a position value-initialised is): the first copy onto a position of
-// another board size copies it whole. A field added above must be added here.
+// beyond it; the memo is a cache that is exact whatever it holds. Off the
+// board dst must be as the new-game reset leaves every slot (and a position
+// value-initialised is): the first copy onto a position of another board
+// size copies it whole. A field added above must be added here.
 void copySearchRoot(Position& dst, const Position& src);
 
 // Recomputes the hash from the board (debug checks and tests).
