@@ -6,12 +6,14 @@
 // positions, the median of several runs for each thread count (the counts
 // taking turns within a run), and its ratio to one thread; checks that every
 // thread count finds the same losing moves and node count, and the same VCT
-// score and move. The threads share a stage out in pieces: each root move of
-// a test (a search that no thread count splits). So the bench also times the
-// pieces one by one and prints the floor they leave: the stage's time if they
-// were handed out in their order to the threads with no cost at all for the
-// sharing, and the largest share of a position's stage that one piece takes;
-// the same for whole tests, the pieces the threads had before.
+// score and move. The threads share a stage out in pieces, each root move of
+// a test, and once the pieces run out the idle threads help inside the
+// searches still running, at the nodes those open. So the bench also times
+// the pieces one by one and prints the floor they would leave without that
+// help: the stage's time if they were handed out in their order to the
+// threads with no cost at all for the sharing, and the largest share of a
+// position's stage that one piece takes; the same for whole tests, the
+// pieces the threads had first. And it prints how often nodes were opened.
 //
 //   root_threat_bench [--runs N] [--openings DIR]
 #include <algorithm>
@@ -295,6 +297,10 @@ int main(int argc, char** argv) {
                 std::printf("%s: %u threads give DIFFERENT RESULTS\n", st.name, counts[k]);
                 return 1;
             }
+    const SharingCounts shared = sharingCounts();
+    std::printf("nodes opened to idle threads %llu, moves searched by helpers %llu, rounds again %llu\n",
+                static_cast<unsigned long long>(shared.opened), static_cast<unsigned long long>(shared.helped),
+                static_cast<unsigned long long>(shared.again));
     for (Stage& st : stages) {
         std::printf("%s over %zu positions, median of %d runs\n", st.name, suite.size(), runs);
         double one_thread = 0.0;

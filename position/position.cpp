@@ -13,8 +13,13 @@ uint64_t recomputeHash(const Position& pos) {
 void copySearchRoot(Position& dst, const Position& src) {
     if (dst.size != src.size) {
         const std::atomic<bool>* abandon = dst.abandon;
+        VctShare* share = dst.share;
+        const int share_slot = dst.share_slot, share_level = dst.share_level;
         dst = src;
         dst.abandon = abandon;
+        dst.share = share;
+        dst.share_slot = share_slot;
+        dst.share_level = share_level;
         return;
     }
     const int cells = src.size * src.size;

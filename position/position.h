@@ -97,6 +97,8 @@ struct RootResult {
     Score score;
 };
 
+struct VctShare;
+
 struct Position {
     uint16_t rule;          // 0 free-style, 1 exact five, 4 Renju (others: free-style)
     uint16_t size;          // 15 or 20; 0 before the first START
@@ -123,6 +125,11 @@ struct Position {
     // Raised by another thread when the search on this position is no longer
     // needed, read with the clock; nullptr: nothing can abandon it.
     const std::atomic<bool>* abandon = nullptr;
+    // While a stage of threat searches runs on several threads: what they
+    // share to split the searches' nodes, this thread's slot there and how
+    // many nodes it has open; nullptr: the searches run alone.
+    VctShare* share = nullptr;
+    int share_slot = 0, share_level = 0;
     // Makes of either kind since the counter was last reset: the node count
     // of the threat searches, kept for the benchmarks' signatures.
     uint64_t make_count;
@@ -180,11 +187,11 @@ inline void noteDeepestPly(Position& pos) {
 }
 
 // dst := src as far as a search from src's ply reads it: every field above
-// but abandon (dst's own), the root results and the memo of gains, board
-// cells only: of the per-ply slots only those of the current ply, the masks
-// and the candidates as they stand (src has no candidate update pending:
-// no threat search is running on it), and of the undo logs their lengths but
-// not their records. So dst serves searches from that ply but no unmake
+// but abandon and the share fields (dst's own), the root results and the
+// memo of gains, board cells only: of the per-ply slots only those of the
+// current ply, the masks and the candidates as they stand (src has no
+// candidate update pending: no threat search is running on it), and of the
+// undo logs their lengths but not their records. So dst serves searches from that ply but no unmake
 // beyond it; the memo is a cache that is exact whatever it holds. Off the
 // board dst must be as the new-game reset leaves every slot (and a position
 // value-initialised is): the first copy onto a position of another board

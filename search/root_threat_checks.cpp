@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "patterns/line_patterns.h"
 #include "position/move_making.h"
@@ -15,6 +16,7 @@
 #include "threats/search_clock.h"
 #include "threats/threat_moves.h"
 #include "threats/vct.h"
+#include "threats/vct_split.h"
 
 namespace {
 
@@ -57,6 +59,7 @@ struct StageRoom {
     VctTrial trials[MAX_ITEMS];
     int order[MAX_ITEMS];                  // the items in the order they are handed out
     std::atomic<bool> abandon[MAX_ITEMS];  // raised when the item is no longer needed
+    VctShare share;                        // for splitting the items' nodes
 };
 
 // One stage of root searches, on the caller (participant 0) and on every
@@ -79,6 +82,9 @@ struct Stage {
     // VCT's first win (its items are the first handed out, in order).
     std::atomic<int> needless;
     std::atomic<int> current[MAX_SEARCH_THREADS];  // each participant's item
+    // Participants still taking items: until none is, the others help at
+    // the nodes those open.
+    std::atomic<int> taking;
 };
 
 constexpr int MAX_HELPERS = static_cast<int>(MAX_SEARCH_THREADS) - 1;
@@ -92,8 +98,9 @@ struct Helper {
 
 // The helper threads, started when the thread count is set and kept asleep
 // between stages. What the threads share: the stage and its room (as Stage
-// says), the fields below under the mutex, and what the searches only read
-// (the line tables, the parameters) or poll (the stop request). Each helper
+// says, and the nodes the searches open, as threats/vct_split.h says), the
+// fields below under the mutex, and what the searches only read (the line
+// tables, the parameters) or poll (the stop request). Each helper
 // searches only its own position, which the caller fills in before the wake
 // and does not touch again until the helper has reported under the mutex;
 // the caller searches the game's position.
@@ -254,6 +261,10 @@ void lowerFirstWin(Stage& s, RootSplit& sp, int i) {
 void searchStage(Position& pos, Stage& s, int participant) {
     StageRoom& room = *s.room;
     Cell made = NONE16;
+    if (s.helpers > 0) {
+        pos.share = &room.share;
+        pos.share_slot = participant;
+    }
     for (int n; (n = s.next.fetch_add(1, std::memory_order_relaxed)) < s.count;) {
         const int i = room.order[n];
         s.current[participant].store(i);
@@ -278,6 +289,14 @@ void searchStage(Position& pos, Stage& s, int participant) {
     }
     if (made != NONE16) unmakeMove(pos);
     pos.abandon = nullptr;
+    if (pos.share == nullptr) return;
+    VctShare& share = *pos.share;
+    s.taking.fetch_sub(1);
+    share.idle.fetch_add(1);
+    while (s.taking.load() > 0)
+        if (!helpAtOpenNode(pos)) std::this_thread::yield();
+    share.idle.fetch_sub(1);
+    pos.share = nullptr;
 }
 
 // The order the items of s's splits are handed out in: the own VCT's root
@@ -367,7 +386,7 @@ Score replaySplit(Position& pos, const Stage& s, const RootSplit& sp, Cell& best
 // searched by all, then each root's loop replayed in the sequential order.
 Score rootThreatsOnThreads(Position& pos, bool own_vct, const CellList* replies, Colour engine, uint32_t threads,
                            Cell& best_move, bool* loses) {
-    Stage s{engine, 0, 0, pool.room.get(), {0}, {0}, {}};
+    Stage s{engine, 0, 0, pool.room.get(), {0}, {0}, {}, {0}};
     StageRoom& room = *s.room;
     const uint64_t root_nodes = pos.nodes;
     const uint8_t timed_out_before = pos.threat_timed_out;
@@ -382,6 +401,9 @@ Score rootThreatsOnThreads(Position& pos, bool own_vct, const CellList* replies,
     handOutOrder(s, own_vct, splits);
     s.needless = s.count;
     s.helpers = helpersFor(threads, s.count);
+    s.taking = s.helpers + 1;
+    room.share.threads = s.helpers + 1;
+    room.share.root_ply = pos.ply;
     if (s.count > 0) runStage(pos, s);
 
     pos.nodes = root_nodes;
@@ -408,6 +430,12 @@ uint32_t prepareSearchThreads(uint32_t threads) {
         pool.startThreads(helpers);
     }
     return static_cast<uint32_t>(pool.running) + 1;
+}
+
+SharingCounts sharingCounts() {
+    if (!pool.room) return {0, 0, 0};
+    const VctShare& share = pool.room->share;
+    return {share.opened.load(), share.helped.load(), share.again.load()};
 }
 
 size_t searchThreadBytes() {

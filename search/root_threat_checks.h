@@ -7,17 +7,20 @@
 // position of their own. The pieces are the root moves of each VCT search
 // involved, the own one's and each test's: a test is the opponent's VCT after
 // one root move, and one of the opponent's root moves there can take most of
-// a stage. The results are the ones of the sequential order, move by move,
-// whatever the thread count, as long as no budget cuts the searches short.
+// a stage. When the pieces run out, the threads left idle help inside the
+// searches still running (threats/vct_split.h). The results are the ones of
+// the sequential order, move by move, whatever the thread count, as long as
+// no budget cuts the searches short.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "position/position.h"
+#include "threats/vct_split.h"
 
 // Threads the root tests may use, counting the caller's, at most.
-constexpr uint32_t MAX_SEARCH_THREADS = 16;
+constexpr uint32_t MAX_SEARCH_THREADS = MAX_SHARING_THREADS;
 
 // Starts the helper threads for threads threads in all (1: none) and
 // allocates their positions, between decisions; never during a search. The
@@ -42,6 +45,15 @@ size_t searchThreadBytes();
 // its threat deadline are what the sequential stages would use.
 Score searchRootThreats(Position& pos, bool own_vct, const CellList* replies, Colour engine, uint32_t threads,
                         Cell& best_move, bool* loses);
+// What the stages on threads have done with the nodes they shared, since
+// the helpers were started: for the tests and the benchmarks.
+struct SharingCounts {
+    uint64_t opened;  // nodes opened to idle threads
+    uint64_t helped;  // moves of those searched by another thread than the node's
+    uint64_t again;   // rounds of a node's moves from an alpha raised by one of them
+};
+SharingCounts sharingCounts();
+
 // The two stages alone.
 void findOpponentVcts(Position& pos, const CellList& moves, Colour engine, uint32_t threads, bool* loses);
 Score findOwnVct(Position& pos, Colour engine, uint32_t threads, Cell& best_move);

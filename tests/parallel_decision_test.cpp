@@ -27,11 +27,12 @@
 #include "threats/search_clock.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
+#include "threats/vct_split.h"
 
 namespace {
 
 #ifdef MORVANE_SANITIZED
-constexpr int POSITIONS_PER_SOURCE = 2;
+constexpr int POSITIONS_PER_SOURCE = 5;
 #else
 constexpr int POSITIONS_PER_SOURCE = 5;
 #endif
@@ -195,15 +196,17 @@ void expectSameSearch(Position& root, const char* what, auto search) {
     EXPECT_EQ(copied.makes, original.makes) << what;
 }
 
+// Every rule and size, 20 x 20 first.
+const Source every_rule_and_size[] = {
+    {"piskvork_openings_20x20.txt", 1, 20},
+    {"renju_26_standard_openings_15x15.txt", 4, 15},
+    {"piskvork_openings_15x15.txt", 0, 15},
+    {"piskvork_openings_20x20.txt", 0, 20},
+    {"piskvork_openings_15x15.txt", 1, 15},
+};
+
 TEST(ParallelDecision, ACopiedRootSearchesAsTheOriginal) {
-    const Source sources[] = {
-        {"piskvork_openings_20x20.txt", 1, 20},
-        {"renju_26_standard_openings_15x15.txt", 4, 15},
-        {"piskvork_openings_15x15.txt", 0, 15},
-        {"piskvork_openings_20x20.txt", 0, 20},
-        {"piskvork_openings_15x15.txt", 1, 15},
-    };
-    const int compared = forEachPosition(sources, 1112, POSITIONS_PER_SOURCE, 14, [&] {
+    const int compared = forEachPosition(every_rule_and_size, 1112, POSITIONS_PER_SOURCE, 14, [&] {
         armThreatDeadline(pos, NO_DEADLINE);
         copySearchRoot(helper_copy, pos);
         const Colour a = pos.side_to_move, o = opp(a);
@@ -278,6 +281,19 @@ TEST(ParallelDecision, RootThreatsOnThreadsAreTheSequentialSearches) {
     prepareSearchThreads(1);
 }
 
+// Runs body after engine plays each of the first count candidates, as the
+// opponent-VCT tests make them.
+template <typename Body>
+void afterEachOfFirstCandidates(int count, Colour engine, Body body) {
+    int tried = 0;
+    FOR_EACH_CELL(c, pos.candidates) {
+        if (++tried > count) break;
+        makeMove(pos, c, engine);
+        body();
+        unmakeMove(pos);
+    }
+}
+
 // searchVct's root loop done by hand from the pieces the threads get: the
 // root up to its loop, then each root move from the loop's alpha, up to the
 // first win. Score, best move and nodes, as searchFrom gives them.
@@ -322,13 +338,7 @@ TEST(ParallelDecision, ARootLoopFromItsPiecesIsTheSearch) {
             wins += whole.score > WIN_THRESHOLD;
         };
         for (int depth : {0, 1, 2, static_cast<int>(params.vct_depth)}) compare(depth, a, "own VCT");
-        int tried = 0;
-        FOR_EACH_CELL(c, pos.candidates) {
-            if (++tried > 4) break;
-            makeMove(pos, c, a);
-            compare(params.vct_depth - 2, o, "opponent's VCT");
-            unmakeMove(pos);
-        }
+        afterEachOfFirstCandidates(4, a, [&] { compare(params.vct_depth - 2, o, "opponent's VCT"); });
     });
     EXPECT_GE(compared, 2 * POSITIONS_PER_SOURCE);
     EXPECT_GE(wins, 2);
@@ -374,6 +384,7 @@ TEST(ParallelDecision, OpponentTestsOnThreadsAreTheSequentialOnes) {
         {"piskvork_openings_20x20.txt", 0, 20},
     };
     int split_tests = 0, later_wins = 0, losing = 0;
+    const SharingCounts shared_before = sharingCounts();
     const int compared = forEachPosition(sources, 2718, POSITIONS_PER_SOURCE, 16, [&] {
         const Colour a = pos.side_to_move;
         const Snapshot before = takeSnapshot();
@@ -428,7 +439,52 @@ TEST(ParallelDecision, OpponentTestsOnThreadsAreTheSequentialOnes) {
     EXPECT_GE(split_tests, 10 * POSITIONS_PER_SOURCE);
     EXPECT_GE(losing, 2 * POSITIONS_PER_SOURCE);
     EXPECT_GE(later_wins, 2 * POSITIONS_PER_SOURCE);
+    // Idle threads must have helped inside the searches: a test alone on
+    // eight threads leaves most of them idle from the start.
+    const SharingCounts shared = sharingCounts();
+    EXPECT_GT(shared.opened, shared_before.opened);
+    EXPECT_GT(shared.helped, shared_before.helped);
     prepareSearchThreads(1);
+}
+
+// A VCT whose every node deep enough is opened to an idle thread that never
+// comes, so that the node's own thread searches all its moves as shared
+// ones: the same score, move and nodes as the search alone, for the own VCT
+// and the opponent's after each of the first candidates. The shared moves'
+// bookkeeping (the trials, the results read off in order, the rounds again
+// from a raised alpha) is checked on one thread, where it is repeatable.
+VctShare lone_share;
+
+TEST(ParallelDecision, AVctWithItsNodesOpenedIsTheSearch) {
+    lone_share.threads = 1;
+    lone_share.idle = 1;
+    const int compared = forEachPosition(every_rule_and_size, 4242, POSITIONS_PER_SOURCE, 16, [&] {
+        const Colour a = pos.side_to_move, o = opp(a);
+        const Snapshot before = takeSnapshot();
+        auto compare = [&](int depth, Colour attacker, const char* what) {
+            auto search = [&](Position& p, Cell& m) {
+                armThreatDeadline(p, NO_DEADLINE);
+                return searchVct(p, depth, attacker, attacker, m, -SCORE_INF, SCORE_INF, true);
+            };
+            const Searched alone = searchFrom(pos, search);
+            lone_share.root_ply = pos.ply - (attacker == a ? 0 : 1);
+            pos.share = &lone_share;
+            const Searched opened = searchFrom(pos, search);
+            pos.share = nullptr;
+            EXPECT_EQ(opened.score, alone.score) << what;
+            EXPECT_EQ(opened.move, alone.move) << what;
+            EXPECT_EQ(opened.nodes, alone.nodes) << what;
+            EXPECT_EQ(pos.share_level, 0) << what;
+        };
+        compare(params.vct_depth, a, "own VCT");
+        afterEachOfFirstCandidates(4, a, [&] { compare(params.vct_depth - 2, o, "opponent's VCT"); });
+        EXPECT_EQ(differenceFrom(before), "");
+    });
+    EXPECT_GE(compared, 3 * POSITIONS_PER_SOURCE);
+    EXPECT_GT(lone_share.opened, 0u);
+    EXPECT_GT(lone_share.again, 0u);
+    EXPECT_EQ(lone_share.helped, 0u);
+
 }
 
 }  // namespace

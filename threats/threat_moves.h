@@ -94,10 +94,12 @@ inline void addMove(ThreatMoves& moves, Cell cell) {
 // child only counts itself and runs checkOutcome (the counters, the delta and
 // the ply), which is all the leaf make writes. The attacker's first proven
 // win ends the node: no shorter win is sought.
+// The loop may be run over the moves first .. end - 1 alone.
 template <typename Child>
 Score searchThreatMoves(Position& pos, const ThreatMoves& moves, int depth, Colour attacker, Colour side, Cell& best_move,
-                        Score alpha, Score beta, Child child) {
-    for (int i = 0; i < moves.count; ++i) {
+                        Score alpha, Score beta, Child child, int first = 0, int end = MAX_CELLS) {
+    if (end > moves.count) end = moves.count;
+    for (int i = first; i < end; ++i) {
         const Cell e = moves.cells[i];
         const bool full = depth > 1;
         if (full)

@@ -11,6 +11,7 @@
 #include "threats/search_clock.h"
 #include "threats/threat_moves.h"
 #include "threats/vcf.h"
+#include "threats/vct_split.h"
 
 const uint16_t vcf_depth_for_vct[39] = {0,  2,  2,  4,  4,  6,  6,  8,  8,  10, 10, 12, 12,
                                         14, 14, 16, 16, 18, 18, 20, 20, 22, 22, 24, 24, 26,
@@ -158,9 +159,16 @@ Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Co
     if (moves.count == 0) return 0;
 
     // 5-6.
-    return searchThreatMoves(pos, moves, depth, attacker, side, best_move, alpha, beta, [&](Score a, Score b) {
-        return vctNode(pos, below, depth - 1, attacker, o, scratch, a, b, false);
-    });
+    auto child = [&](Score a, Score b) { return vctNode(pos, below, depth - 1, attacker, o, scratch, a, b, false); };
+    if (side != attacker || pos.share == nullptr || depth < MIN_SPLIT_DEPTH || moves.count < 3)
+        return searchThreatMoves(pos, moves, depth, attacker, side, best_move, alpha, beta, child);
+    // The first move here; the others shared with idle threads, if any. The
+    // first move's loop ends the node, or leaves the alpha the next one has.
+    alpha = searchThreatMoves(pos, moves, depth, attacker, side, best_move, alpha, beta, child, 0, 1);
+    if (alpha >= beta || alpha > WIN_THRESHOLD) return alpha;
+    if (!worthSharing(pos, depth, moves.count - 1))
+        return searchThreatMoves(pos, moves, depth, attacker, side, best_move, alpha, beta, child, 1);
+    return searchSharedMoves(pos, moves, line.first_ply, depth, attacker, side, best_move, alpha, beta);
 }
 
 }  // namespace
@@ -186,15 +194,22 @@ bool vctRootEndsEarly(Position& pos, int depth, Colour attacker, ThreatMoves& mo
     return moves.count == 0;
 }
 
-Score searchVctRootMove(Position& pos, int depth, Colour attacker, Cell move, Score alpha) {
-    // The line begins at the root, as in the root's own loop: the nodes
-    // below read the root move's make from the log.
-    const VctLine line{pos.ply, nullptr, 0};
+Score searchVctSibling(Position& pos, int line_ply, int depth, Colour attacker, Colour side, Cell move, Score alpha,
+                       Score beta) {
+    // A line from the VCT's root with no key-cell sets brought down: a
+    // node works them out from the board, which gives the same sets.
+    const VctLine line{line_ply, nullptr, 0};
     ThreatMoves one;
     clearMoves(one);
     addMove(one, move);
     Cell scratch = NONE16;
-    return searchThreatMoves(pos, one, depth, attacker, attacker, scratch, alpha, SCORE_INF, [&](Score a, Score b) {
-        return vctNode(pos, line, depth - 1, attacker, opp(attacker), scratch, a, b, false);
+    return searchThreatMoves(pos, one, depth, attacker, side, scratch, alpha, beta, [&](Score a, Score b) {
+        return vctNode(pos, line, depth - 1, attacker, opp(side), scratch, a, b, false);
     });
+}
+
+Score searchVctRootMove(Position& pos, int depth, Colour attacker, Cell move, Score alpha) {
+    // The line begins at the root, as in the root's own loop: the nodes
+    // below read the root move's make from the log.
+    return searchVctSibling(pos, pos.ply, depth, attacker, attacker, move, alpha, SCORE_INF);
 }

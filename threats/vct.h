@@ -28,3 +28,10 @@ bool vctRootEndsEarly(Position& pos, int depth, Colour attacker, ThreatMoves& mo
 // What that root loop's search of one of its moves gives from the loop's
 // alpha so far, made and taken back as the loop does.
 Score searchVctRootMove(Position& pos, int depth, Colour attacker, Cell move, Score alpha);
+// What the loop of a VCT node below the root (side to move, depth left) gets
+// from one of its moves, from the loop's alpha and beta: the move's score
+// bounded by them, as the loop's own search of it gives it. line_ply is the
+// ply the search's root stands at; pos holds the makes since then. For
+// sharing a node's moves among threads.
+Score searchVctSibling(Position& pos, int line_ply, int depth, Colour attacker, Colour side, Cell move, Score alpha,
+                       Score beta);
