@@ -121,6 +121,13 @@ CellList rootMoves(const Game& g) {
     return pos.move_list[pos.ply];
 }
 
+// rootMoves for a stage on threads threads: as the decision does, the
+// helpers are woken before the root moves are ordered, to be up by the stage.
+CellList rootMovesFor(const Game& g, uint32_t threads) {
+    if (threads > 1) wakeSearchThreads();
+    return rootMoves(g);
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -131,7 +138,7 @@ double opponentStage(const std::vector<Game>& suite, uint32_t threads, std::stri
     double seconds = 0.0;
     found.clear();
     for (const Game& g : suite) {
-        const CellList roots = rootMoves(g);
+        const CellList roots = rootMovesFor(g, threads);
         bool loses[MAX_CELLS];
         pos.nodes = 0;
         const auto start = std::chrono::steady_clock::now();
@@ -148,7 +155,7 @@ double ownVctStage(const std::vector<Game>& suite, uint32_t threads, std::string
     double seconds = 0.0;
     found.clear();
     for (const Game& g : suite) {
-        Cell move = front(rootMoves(g));
+        Cell move = front(rootMovesFor(g, threads));
         pos.nodes = 0;
         const auto start = std::chrono::steady_clock::now();
         const Score v = findOwnVct(pos, pos.side_to_move, threads, move);
@@ -165,7 +172,7 @@ double bothStages(const std::vector<Game>& suite, uint32_t threads, std::string&
     double seconds = 0.0;
     found.clear();
     for (const Game& g : suite) {
-        const CellList roots = rootMoves(g);
+        const CellList roots = rootMovesFor(g, threads);
         Cell move = front(roots);
         bool loses[MAX_CELLS];
         pos.nodes = 0;

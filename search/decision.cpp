@@ -120,6 +120,11 @@ Cell decide(Position& pos) {
     if (pos.ply == 0) return pos.size == 20 ? 210 : 112;
     // 3. A five, the block of an open four, or an open four of our own.
     if (findForcedMove(pos, engine)) return front(list);
+    // The threat stages below are shared out among the threads, but a node
+    // limit must count the nodes in one order to be repeatable: then one
+    // thread does them all. The helpers are woken now, to be up by then.
+    const uint32_t threads = limits.max_nodes > 0 ? 1 : limits.threads;
+    if (threads > 1) wakeSearchThreads();
     // 4. The root moves, best first; a lone reply needs no search. The two-ply
     // ordering takes milliseconds on a crowded board: when the manager's own
     // limit is about to pass, the one-ply ordering of an inner node serves.
@@ -140,9 +145,7 @@ Cell decide(Position& pos) {
         return threat_move;
     }
     // With them, 7: the tests of the moves after which the opponent wins by
-    // VCT. Both are shared out among the threads, but a node limit must count
-    // the nodes in one order to be repeatable: then one thread does them all.
-    const uint32_t threads = limits.max_nodes > 0 ? 1 : limits.threads;
+    // VCT.
     threat_move = front(list);
     bool loses[MAX_CELLS];
     v = searchRootThreats(pos, true, &list, engine, threads, threat_move, loses);

@@ -94,6 +94,7 @@ struct Helper {
     std::unique_ptr<Position> position;
     int index;
     uint64_t first_stage;  // the first stage number it may work on
+    uint64_t early_wakes;  // the pool's count when it started
 };
 
 // The helper threads, started when the thread count is set and kept asleep
@@ -111,7 +112,10 @@ struct Pool {
     std::mutex mutex;
     std::condition_variable wake;      // a new stage, or quit
     std::condition_variable finished;  // a helper has finished its stage
-    uint64_t stage_number = 0;
+    // Written under the mutex; read without it by a helper awake before
+    // its stage, which then takes the mutex to read the stage.
+    std::atomic<uint64_t> stage_number = 0;
+    uint64_t early_wakes = 0;  // wakeSearchThreads calls
     int stage_helpers = 0;  // helpers 0 .. stage_helpers - 1 work on the stage
     int helpers_done = 0;
     bool quit = false;
@@ -158,6 +162,7 @@ void Pool::startThreads(int count) {
             if (!helper.position) helper.position = std::make_unique<Position>();
             helper.index = h;
             helper.first_stage = stage_number + 1;
+            helper.early_wakes = early_wakes;
             auto work = [](void* context) { pool.serve(*static_cast<Helper*>(context)); };
             if (startLongThread(helper.thread, work, &helper)) {
                 ++running;
@@ -172,15 +177,26 @@ void Pool::startThreads(int count) {
         room = std::make_unique<StageRoom>();
 }
 
+// How long a helper woken before its stage waits for it awake.
+constexpr int64_t EARLY_WAKE_MS = 20;
+
 void Pool::serve(Helper& helper) {
     Position& mine = *helper.position;
-    uint64_t seen = helper.first_stage - 1;
+    uint64_t seen = helper.first_stage - 1, early_seen = helper.early_wakes;
     for (;;) {
         Stage* s;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [&] { return quit || stage_number != seen; });
+            wake.wait(lock, [&] { return quit || stage_number != seen || early_wakes != early_seen; });
             if (quit) return;
+            if (stage_number == seen) {
+                // Woken before the stage: wait for it awake, a moment.
+                early_seen = early_wakes;
+                lock.unlock();
+                const int64_t until = clockMs() + EARLY_WAKE_MS;
+                while (stage_number.load() == seen && clockMs() < until) std::this_thread::yield();
+                continue;
+            }
             seen = stage_number;
             // A helper left out may wake after the stage is over: it must
             // not touch it.
@@ -420,6 +436,15 @@ Score rootThreatsOnThreads(Position& pos, bool own_vct, const CellList* replies,
 }
 
 }  // namespace
+
+void wakeSearchThreads() {
+    if (pool.running == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        ++pool.early_wakes;
+    }
+    pool.wake.notify_all();
+}
 
 uint32_t prepareSearchThreads(uint32_t threads) {
     if (threads < 1) threads = 1;

@@ -28,6 +28,11 @@ constexpr uint32_t MAX_SEARCH_THREADS = MAX_SHARING_THREADS;
 // exit. Returns the count it provides for, threads capped at
 // MAX_SEARCH_THREADS.
 uint32_t prepareSearchThreads(uint32_t threads);
+// Wakes the helpers ahead of a decision's threat stages: they wait for the
+// stage awake for a few milliseconds, so that it finds them running (a
+// sleeping thread can take a few hundred microseconds to wake, more on a
+// virtual machine). Only the time the stage starts in depends on it.
+void wakeSearchThreads();
 // Bytes the helpers take: their positions and their threads' stacks.
 size_t searchThreadBytes();
 
