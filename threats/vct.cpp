@@ -160,15 +160,19 @@ Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Co
 
     // 5-6.
     auto child = [&](Score a, Score b) { return vctNode(pos, below, depth - 1, attacker, o, scratch, a, b, false); };
-    if (side != attacker || pos.share == nullptr || depth < MIN_SPLIT_DEPTH || moves.count < 3)
+    if (side != attacker || pos.share == nullptr || depth < MIN_SPLIT_DEPTH || moves.count < 2)
         return searchThreatMoves(pos, moves, depth, attacker, side, best_move, alpha, beta, child);
-    // The first move here; the others shared with idle threads, if any. The
-    // first move's loop ends the node, or leaves the alpha the next one has.
+    // Shared with idle threads, if any: all the moves where beta lets the
+    // others be searched from a guess meanwhile, else the others once the
+    // first is searched here (its loop ends the node or leaves the alpha the
+    // next one has).
+    if (beta > 0 && worthSharing(pos, depth, moves.count))
+        return searchSharedMoves(pos, moves, 0, line.first_ply, depth, attacker, side, best_move, alpha, beta);
     alpha = searchThreatMoves(pos, moves, depth, attacker, side, best_move, alpha, beta, child, 0, 1);
     if (alpha >= beta || alpha > WIN_THRESHOLD) return alpha;
     if (!worthSharing(pos, depth, moves.count - 1))
         return searchThreatMoves(pos, moves, depth, attacker, side, best_move, alpha, beta, child, 1);
-    return searchSharedMoves(pos, moves, line.first_ply, depth, attacker, side, best_move, alpha, beta);
+    return searchSharedMoves(pos, moves, 1, line.first_ply, depth, attacker, side, best_move, alpha, beta);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ void abandonFrom(SplitPoint& sp, int first) {
 }
 
 // Searches move k of sp on pos, which stands at sp's node, and records it. A
-// result that raises the node's alpha or ends the node makes the moves after
-// it needless from this alpha: they are abandoned. A thread publishes its
+// result that leaves the node another alpha than the later moves are
+// searched from, or ends the node, makes them needless: they are abandoned. A thread publishes its
 // move (next) before it reads stop, and the move's flag is read by its
 // search after a stop is lowered, so it either skips the move or is stopped.
 void searchTrial(Position& pos, SplitPoint& sp, int k) {
@@ -32,14 +32,17 @@ void searchTrial(Position& pos, SplitPoint& sp, int k) {
     const uint64_t nodes_before = pos.nodes;
     pos.abandon = &sp.abandon[k];
     pos.threat_timed_out = 0;
-    t.score = searchVctSibling(pos, sp.line_ply, sp.depth, sp.attacker, sp.side, sp.moves[k], sp.alpha, sp.beta);
+    const Score alpha = k == 0 ? sp.first_alpha : sp.alpha;
+    t.score = searchVctSibling(pos, sp.line_ply, sp.depth, sp.attacker, sp.side, sp.moves[k], alpha, sp.beta);
     t.nodes = pos.nodes - nodes_before;
     t.timed_out = pos.threat_timed_out != 0;  // an abandoned search also ends as timed out
     t.complete = !sp.abandon[k].load();
     pos.nodes = nodes_before;
     pos.threat_timed_out = timed_out_before;
     pos.abandon = outer;
-    if (t.complete && !t.timed_out && (t.score >= sp.beta || t.score > sp.alpha)) {
+    // The score is bounded by alpha and beta: beyond the alpha the later
+    // moves have, it is the node's new alpha.
+    if (t.complete && !t.timed_out && (t.score >= sp.beta || t.score != sp.alpha)) {
         lowerTo(sp.stop, k);
         abandonFrom(sp, k + 1);
     }
@@ -102,18 +105,20 @@ bool helpAtAny(Position& pos, const SplitPoint* at) {
 }
 
 // The rounds of searchSharedMoves at the open node sp.
-Score searchRounds(Position& pos, SplitPoint& sp, const ThreatMoves& moves, int line_ply, int depth, Colour attacker,
-                   Colour side, Cell& best_move, Score alpha, Score beta) {
+Score searchRounds(Position& pos, SplitPoint& sp, const ThreatMoves& moves, int first, int line_ply, int depth,
+                   Colour attacker, Colour side, Cell& best_move, Score alpha, Score beta) {
     // What abandons this node's search: raised, it abandons the moves shared.
     const std::atomic<bool>* outer = pos.abandon;
-    for (int first = 1; first < moves.count;) {
+    const bool opened_first = first == 0;
+    for (int round = 0; first < moves.count; ++round) {
         const int n = moves.count - first;
         writePath(pos, sp, pos.share->root_ply, line_ply);
         sp.line_ply = line_ply;
         sp.depth = depth;
         sp.attacker = attacker;
         sp.side = side;
-        sp.alpha = alpha;
+        sp.first_alpha = alpha;
+        sp.alpha = round == 0 && opened_first && alpha < 0 ? 0 : alpha;
         sp.beta = beta;
         sp.count = n;
         for (int k = 0; k < n; ++k) {
@@ -125,7 +130,7 @@ Score searchRounds(Position& pos, SplitPoint& sp, const ThreatMoves& moves, int 
         sp.stop.store(n, std::memory_order_relaxed);
         sp.open.store(true);  // publishes all of the above to the helpers
         pos.share->opened.fetch_add(1, std::memory_order_relaxed);
-        if (first > 1) pos.share->again.fetch_add(1, std::memory_order_relaxed);
+        if (round > 0) pos.share->again.fetch_add(1, std::memory_order_relaxed);
 
         for (int k; (k = sp.next.fetch_add(1)) < n && k <= sp.stop.load();) {
             if (raised(outer)) {
@@ -161,8 +166,10 @@ Score searchRounds(Position& pos, SplitPoint& sp, const ThreatMoves& moves, int 
                 alpha = t.score;
                 best_move = e;
                 if (side == attacker && alpha > WIN_THRESHOLD) return alpha;
-                break;  // the moves after it are searched again from the new alpha
             }
+            // The moves after it were searched from sp.alpha: from another
+            // they are searched again.
+            if (alpha != sp.alpha) break;
         }
         first += k;
     }
@@ -171,10 +178,10 @@ Score searchRounds(Position& pos, SplitPoint& sp, const ThreatMoves& moves, int 
 
 }  // namespace
 
-Score searchSharedMoves(Position& pos, const ThreatMoves& moves, int line_ply, int depth, Colour attacker, Colour side,
-                        Cell& best_move, Score alpha, Score beta) {
+Score searchSharedMoves(Position& pos, const ThreatMoves& moves, int first, int line_ply, int depth, Colour attacker,
+                        Colour side, Cell& best_move, Score alpha, Score beta) {
     SplitPoint& sp = pos.share->points[pos.share_slot][pos.share_level++];
-    const Score v = searchRounds(pos, sp, moves, line_ply, depth, attacker, side, best_move, alpha, beta);
+    const Score v = searchRounds(pos, sp, moves, first, line_ply, depth, attacker, side, best_move, alpha, beta);
     --pos.share_level;
     return v;
 }

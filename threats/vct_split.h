@@ -1,18 +1,20 @@
 // Sharing the nodes of a VCT among threads: when some thread of a stage of
-// threat searches has nothing left to do, a thread at an attacker node
-// searches the first of its moves itself and then opens the node, so that
-// idle threads can search the others (each on a position of its own, which
-// it brings to the node by making the node's stones from the stage's root).
+// threat searches has nothing left to do, a thread at an attacker node opens
+// the node, so that idle threads can search its moves (each on a position of
+// its own, which it brings to the node by making the node's stones from the
+// stage's root).
 // Inside the moves it searches itself a thread may open further nodes, a few
 // levels deep; while it waits for the others it helps at the nodes opened
 // below its own.
 //
 // The results are the sequential ones, node counts included: every move is
 // searched from the alpha the sequential loop has at it, and the owner of
-// the node reads the results off in order. The alpha is that after the first
-// move; when a result raises it (or ends the node) the moves after it are
-// abandoned, and those that the node still needs are shared out again from
-// the new alpha.
+// the node reads the results off in order. The first move is searched from
+// the node's alpha, the others from the alpha after it: the node is opened
+// once the first is searched, or at once with a guess at that alpha (see
+// searchSharedMoves). When a result leaves another alpha than the later
+// moves were searched from (or ends the node) those are abandoned, and the
+// ones the node still needs are shared out again from the node's alpha.
 #pragma once
 
 #include <atomic>
@@ -61,7 +63,9 @@ struct SplitPoint {
     int line_ply;  // the ply the VCT search's root stands at
     int depth;     // the node's
     Colour attacker, side;
-    Score alpha, beta;
+    // The alpha the first move is searched from, and the others: the node's
+    // alpha, or for the others a guess (see searchSharedMoves).
+    Score first_alpha, alpha, beta;
     Cell moves[MAX_SPLIT_MOVES];
     int count;
     SplitTrial trials[MAX_SPLIT_MOVES];
@@ -85,11 +89,16 @@ struct VctShare {
     int root_ply;                            // the stage's root
 };
 
-// The moves of an attacker node of the VCT, from the second on, alpha and
-// beta as they stand after the first: searched as searchThreatMoves would
+// The moves of an attacker node of the VCT from the move first on, alpha
+// and beta as they stand before it: searched as searchThreatMoves would
 // search them, shared with idle threads. line_ply as in searchVctSibling.
-Score searchSharedMoves(Position& pos, const ThreatMoves& moves, int line_ply, int depth, Colour attacker, Colour side,
-                        Cell& best_move, Score alpha, Score beta);
+// With first = 0 the node opens before its first move is searched: the
+// others are searched meanwhile from the alpha the first most often leaves,
+// 0 (no win either way) where alpha is below it, and again where it leaves
+// another. That needs beta above 0: at or below it, the first move's 0 would
+// end the node.
+Score searchSharedMoves(Position& pos, const ThreatMoves& moves, int first, int line_ply, int depth, Colour attacker,
+                        Colour side, Cell& best_move, Score alpha, Score beta);
 
 // Whether an attacker node with these moves left (the first searched) is
 // worth opening: idle threads, depth enough and a free level.
