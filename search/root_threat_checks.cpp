@@ -247,12 +247,6 @@ void runStage(Position& pos, Stage& s) {
 // otherwise are searched again in order.
 Score guessedAlpha(int move_index) { return move_index == 0 ? -SCORE_INF : 0; }
 
-void lowerTo(std::atomic<int>& bound, int i) {
-    int was = bound.load();
-    while (i < was && !bound.compare_exchange_weak(was, i)) {
-    }
-}
-
 // A win found at item i of sp: its items after i are not needed any more
 // (for the own VCT, no item after i), and the participants searching one
 // abandon it. A participant publishes its item before it reads the bounds,

@@ -9,12 +9,6 @@
 
 namespace {
 
-void lowerTo(std::atomic<int>& bound, int i) {
-    int was = bound.load();
-    while (i < was && !bound.compare_exchange_weak(was, i)) {
-    }
-}
-
 // Abandons the moves of sp after the first of them.
 void abandonFrom(SplitPoint& sp, int first) {
     for (int k = first; k < sp.count; ++k) sp.abandon[k].store(true);
@@ -149,9 +143,9 @@ Score searchRounds(Position& pos, SplitPoint& sp, const ThreatMoves& moves, int 
             return alpha;
         }
 
-        // The sequential loop over the results. Up to the first that raised
-        // alpha or ended the node each was searched from the alpha the loop
-        // has at it, and none was abandoned.
+        // The sequential loop over the results. Up to the first that left
+        // another alpha than sp.alpha (or ended the node) each was searched
+        // from the alpha the loop has at it, and none was abandoned.
         int k = 0;
         while (k < n) {
             const SplitTrial& t = sp.trials[k];

@@ -40,6 +40,13 @@ constexpr int MAX_SPLIT_MOVES = 32;
 // move of a test.
 constexpr int MAX_SPLIT_PATH = 40;
 
+// bound := min(bound, i), whoever else lowers it meanwhile.
+inline void lowerTo(std::atomic<int>& bound, int i) {
+    int was = bound.load();
+    while (i < was && !bound.compare_exchange_weak(was, i)) {
+    }
+}
+
 // The search of one move of an open node, from the node's alpha.
 struct SplitTrial {
     uint64_t nodes;
