@@ -28,16 +28,18 @@ void readAll(FILE* in) {
     InputLine line;
     // Inside BOARD ... DONE and YXBOARD ... DONE every line is a stone line.
     enum { NO_BLOCK, BOARD_BLOCK, YXBOARD_BLOCK } block = NO_BLOCK;
-    while (readLine(in, line.text)) {
+    while (readLine(in, line.text, line.too_long)) {
         line.arrived_ms = clockMs();
         CommandLine cmd;
         splitCommandLine(line.text, cmd);
-        const bool command = block == NO_BLOCK;
+        // A line too long is answered as such: it starts no block, ends none
+        // and stops nothing.
+        const bool command = block == NO_BLOCK && !line.too_long;
         if (command && std::strcmp(cmd.word, "BOARD") == 0)
             block = BOARD_BLOCK;
         else if (command && isWordAnyCase(cmd.word, "YXBOARD"))
             block = YXBOARD_BLOCK;
-        else if (!command && endsBlock(line.text, block == YXBOARD_BLOCK))
+        else if (block != NO_BLOCK && !line.too_long && endsBlock(line.text, block == YXBOARD_BLOCK))
             block = NO_BLOCK;
 
         std::lock_guard<std::mutex> lock(state.mutex);
@@ -92,6 +94,7 @@ void beginThinking() {
     state.thinking = true;
     bool stop = false;
     for (const InputLine& queued : state.lines) {
+        if (queued.too_long) continue;
         CommandLine cmd;
         splitCommandLine(queued.text, cmd);
         if (isStopCommand(cmd.word)) stop = true;

@@ -1,12 +1,12 @@
 // The manager's input, read on a thread of its own so that a stop request
 // is seen while the engine thinks.
 //
-// The reader thread reads stdin line by line (in the pieces of readLine),
+// The reader thread reads stdin line by line (whole lines, see readLine),
 // stamps every line with clockMs() as it arrives and queues it; the command
 // loop takes the lines in order. Two kinds of line act at once instead of
 // waiting their turn: YXSTOP or STOP (any case) while a decision runs ends it
 // as on a time-out, and END while a decision runs ends it too and tells the
-// loop not to answer. The reader stops after END and at the end of input.
+// loop not to answer. A line too long for the buffer is none of them. The reader stops after END and at the end of input.
 //
 // Shared between the two threads: the queue and its flags (under one mutex)
 // and the search's stop_requested flag. Nothing else.
@@ -20,6 +20,7 @@
 struct InputLine {
     char text[LINE_BUFFER];
     int64_t arrived_ms;  // clockMs() when the reader read it
+    bool too_long;       // text holds only the line's first LINE_CHARS characters
 };
 
 // Starts reading in on the reader thread, with an empty queue.

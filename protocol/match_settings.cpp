@@ -16,6 +16,7 @@ uint64_t max_memory = 0;
 uint64_t hash_request = 0;
 uint64_t hash_ceiling = MAX_HASH_BYTES;
 bool memory_warned = false;
+bool time_left_given = false;
 
 namespace {
 
@@ -49,6 +50,12 @@ void startMatch(Position& pos, uint16_t size) {
     fitHashToMemory();
     loadDefaultParams();
     resetGame(pos, 0, size);
+    startGameClock();
+}
+
+void startGameClock() {
+    time_left = timeout_match;
+    time_left_given = false;
 }
 
 void resetGame(Position& pos, uint16_t rule, uint16_t size) {

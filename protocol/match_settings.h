@@ -17,6 +17,12 @@ extern uint64_t hash_ceiling;
 // change of either setting.
 extern bool memory_warned;
 
+// Whether INFO time_left has come since the game began (START, RESTART):
+// until it does, the time left is the whole match time.
+extern bool time_left_given;
+// A new game's clock: time_left := timeout_match, none given yet.
+void startGameClock();
+
 // Gives the transposition table the size the memory settings allow next to
 // the line tables of the board and the search threads' positions and stacks
 // (emptying it when the size changes); writes

@@ -64,12 +64,39 @@ bool answerMove(Position& pos, FILE* out, int64_t request_ms) {
     return true;
 }
 
-uint32_t timeValue(const char* text) {
-    // A negative value (the manager's time_left once the match time is
-    // spent) means no time at all.
-    const int32_t v = infoValue(text);
-    if (text[0] == '-' || v < 0) return 0;
-    return static_cast<uint32_t>(v);
+// A time value in milliseconds: digits, or a minus sign and digits (the
+// manager's time_left once the match time is spent: no time at all). A
+// number beyond what 31 bits hold (24 days) is no limit in practice and is
+// kept as that, never wrapped. False for anything else (signs, spaces,
+// hexadecimal, exponents, garbage), which changes no setting.
+bool timeValue(const char* text, uint32_t& ms) {
+    const bool negative = text[0] == '-';
+    const char* digits = negative ? text + 1 : text;
+    if (digits[0] == '\0') return false;
+    for (const char* c = digits; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    const uint64_t v = negative ? 0 : countValue(digits);
+    ms = v > INT32_MAX ? INT32_MAX : static_cast<uint32_t>(v);
+    return true;
+}
+
+// INFO timeout_match, timeout_turn, time_left and time_increment (which the
+// budget does not use, but is checked all the same).
+void changeTimeSetting(FILE* out, const char* key, const char* text) {
+    uint32_t ms = 0;
+    if (!timeValue(text, ms)) return void(std::fprintf(out, "ERROR bad time value: the setting stays\n"));
+    const double seconds = static_cast<double>(ms) * 0.001;
+    if (std::strcmp(key, "timeout_match") == 0) {
+        timeout_match = seconds;
+        time_limits_given = true;
+        if (!time_left_given) time_left = seconds;  // no time_left yet: the whole match time is left
+    } else if (std::strcmp(key, "timeout_turn") == 0) {
+        timeout_turn = seconds;
+        time_limits_given = true;
+    } else if (std::strcmp(key, "time_left") == 0) {
+        time_left = seconds;
+        time_left_given = true;
+    }
 }
 
 // A rule change reclassifies the stones already on the board under the new
@@ -127,14 +154,9 @@ void changeMemorySetting(FILE* out, const char* text, uint64_t unit, uint64_t& s
 
 void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
     const char* key = cmd.arg1;
-    if (std::strcmp(key, "timeout_match") == 0) {
-        timeout_match = static_cast<double>(timeValue(cmd.arg2)) * 0.001;
-        time_limits_given = true;
-    } else if (std::strcmp(key, "timeout_turn") == 0) {
-        timeout_turn = static_cast<double>(timeValue(cmd.arg2)) * 0.001;
-        time_limits_given = true;
-    } else if (std::strcmp(key, "time_left") == 0) {
-        time_left = static_cast<double>(timeValue(cmd.arg2)) * 0.001;
+    if (std::strcmp(key, "timeout_match") == 0 || std::strcmp(key, "timeout_turn") == 0 ||
+        std::strcmp(key, "time_left") == 0 || std::strcmp(key, "time_increment") == 0) {
+        changeTimeSetting(out, key, cmd.arg2);
     } else if (std::strcmp(key, "rule") == 0) {
         changeRule(pos, out, infoValue(cmd.arg2));
     } else if (std::strcmp(key, "max_depth") == 0) {
@@ -153,8 +175,8 @@ void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
     } else if (std::strcmp(key, "hash_size") == 0) {
         changeMemorySetting(out, cmd.arg2, 1024, hash_request);
     }
-    // Other keys (game_type, folder, time_increment, pondering,
-    // caution_factor, checkmate, ...) change nothing here.
+    // Other keys (game_type, folder, pondering, caution_factor, checkmate,
+    // ...) change nothing here.
 }
 
 void commandTurn(Position& pos, FILE* out, const CommandLine& cmd, int64_t request_ms, bool& go_on) {
@@ -175,48 +197,64 @@ void commandBegin(Position& pos, FILE* out, int64_t request_ms, bool& go_on) {
     go_on = answerMove(pos, out, request_ms);
 }
 
-// BOARD (answer = true) and YXBOARD: stone lines "x,y,colour" until DONE. A
-// block with any stone that is off the board, on an occupied cell or of a
-// colour other than 1 or 2 is refused whole: its stones are taken back and no
-// move is answered. After BOARD the engine moves for the side to move; after
-// YXBOARD the side to move is the opponent, whose move a TURN then brings.
+// BOARD (answer = true) and YXBOARD: stone lines "x,y,colour" until DONE,
+// empty lines skipped. The block is the whole position: the game's stones
+// make way for it (as after RESTART, the settings kept). A block with any
+// stone line that is off the board, repeats a cell, names a colour other than
+// 1 or 2 or is too long, and a BOARD block that fills the board (nothing left
+// to answer), is refused whole and changes nothing.
 // Returns false when the loop must end (end of input, or END while thinking).
 bool commandBoard(Position& pos, FILE* out, int64_t request_ms, bool answer) {
     InputLine line;
-    const uint16_t first_colour_before = pos.first_colour;
-    const uint16_t side_to_move_before = pos.side_to_move;
-    int placed = 0;
+    Cell cells[MAX_CELLS];
+    Colour colours[MAX_CELLS];
+    bool taken[MAX_CELLS] = {};
+    int count[3] = {0, 0, 0};  // stones of each colour
+    int n = 0;
     bool refused = !started(pos);
     for (;;) {
         if (!nextLine(line)) return false;
-        if (endsBlock(line.text, !answer)) break;
-        if (refused) continue;
+        if (!line.too_long && endsBlock(line.text, !answer)) break;
+        if (refused || (!line.too_long && line.text[0] == '\0')) continue;
         CommandLine stone;
         splitCommandLine(line.text, stone);
-        const Cell cell = checkedCell(pos, smallNumber(stone.word), smallNumber(stone.arg1));
-        const int k = smallNumber(stone.arg2);
-        if (cell == NONE16 || (k != 1 && k != 2)) {
+        const int x = smallNumber(stone.word), y = smallNumber(stone.arg1), k = smallNumber(stone.arg2);
+        const bool on_board = x >= 0 && y >= 0 && x < pos.size && y < pos.size;
+        const int cell = y * pos.size + x;
+        if (line.too_long || !on_board || taken[cell] || (k != 1 && k != 2)) {
             refused = true;
             continue;
         }
-        makeMove(pos, cell, static_cast<Colour>(k));
-        ++placed;
-        if (pos.ply == 1) pos.first_colour = static_cast<uint16_t>(k);
+        taken[cell] = true;
+        cells[n] = static_cast<Cell>(cell);
+        colours[n++] = static_cast<Colour>(k);
+        ++count[k];
     }
-    if (!refused && answer && pos.ply >= boardCells(pos)) refused = true;  // nothing left to answer
+    if (!refused && answer && n >= boardCells(pos)) refused = true;
     if (refused) {
-        for (int i = 0; i < placed; ++i) unmakeMove(pos);
-        pos.first_colour = first_colour_before;
-        pos.side_to_move = side_to_move_before;
         std::fputs(started(pos) ? "ERROR bad BOARD block: no stone placed\n" : NO_BOARD_ERROR, out);
         return true;
     }
+
+    // Which colour moved first follows from the counts, whatever order the
+    // stones are listed in; only when they cannot tell, from the first one.
+    // After BOARD the engine (colour 1) is to move: equal counts mean it
+    // moved first, one more stone of the opponent that the opponent did.
+    // After YXBOARD either side may be to move: one more stone of a colour
+    // means that colour moved first.
+    Colour first = n > 0 ? colours[0] : 1;
+    if (answer && count[1] == count[2]) first = 1;
+    if (count[2] == count[1] + 1) first = 2;
+    if (!answer && count[1] == count[2] + 1) first = 1;
+    resetGame(pos, pos.rule, pos.size);
+    pos.first_colour = first;  // before the stones: the Renju bookkeeping reads it
+    for (int i = 0; i < n; ++i) makeMove(pos, cells[i], colours[i]);
     const Colour to_move = pos.ply % 2 == 0 ? pos.first_colour : opp(pos.first_colour);
     if (!answer) {
         params.engine_colour = opp(to_move);
         return true;
     }
-    params.engine_colour = to_move;
+    params.engine_colour = 1;  // the manager numbers the engine's own stones 1
     return answerMove(pos, out, request_ms);
 }
 
@@ -233,11 +271,37 @@ void commandShowForbid(const Position& pos, FILE* out) {
     std::fputs(".\n", out);
 }
 
-void commandStone(Position& pos, FILE* out, const CommandLine& cmd, Colour colour) {
+// B places a stone of the colour that moved first (Black), W one of the
+// other, whatever colour numbers the manager gave them.
+void commandStone(Position& pos, FILE* out, const CommandLine& cmd, bool black) {
     if (!started(pos)) return void(std::fputs(NO_BOARD_ERROR, out));
     const Cell cell = checkedCell(pos, smallNumber(cmd.arg1), smallNumber(cmd.arg2));
     if (cell == NONE16) return void(std::fprintf(out, "ERROR move outside the board or on an occupied cell\n"));
-    makeMove(pos, cell, colour);
+    const Colour first = pos.first_colour;
+    makeMove(pos, cell, black ? first : opp(first));
+}
+
+// TAKEBACK x,y takes back the last stone placed when x,y names it; any
+// other cell (or none, or an empty board) would leave the manager's position
+// and the engine's apart.
+void commandTakeback(Position& pos, FILE* out, const CommandLine& cmd) {
+    if (!started(pos)) return void(std::fputs(NO_BOARD_ERROR, out));
+    const int x = smallNumber(cmd.arg1), y = smallNumber(cmd.arg2);
+    const bool on_board = x >= 0 && y >= 0 && x < pos.size && y < pos.size;
+    if (pos.ply == 0 || !on_board || back(pos.played) != y * pos.size + x)
+        return void(std::fprintf(out, "ERROR TAKEBACK of a cell that is not the last stone: nothing taken back\n"));
+    unmakeMove(pos);
+    std::fprintf(out, "OK\n");
+}
+
+// A word the loop carries out. A line too long for the buffer is answered
+// ERROR when it starts with one, UNKNOWN otherwise, and never carried out.
+bool isCommandWord(const char* w) {
+    for (const char* word : {"START", "TURN", "BEGIN", "BOARD", "INFO", "END", "ABOUT", "RESTART", "TAKEBACK", "B", "W", "U"})
+        if (std::strcmp(w, word) == 0) return true;
+    for (const char* word : {"YXBOARD", "YXHASHCLEAR", "YXSHOWFORBID"})
+        if (isWordAnyCase(w, word)) return true;
+    return isStopCommand(w);
 }
 
 }  // namespace
@@ -254,11 +318,25 @@ bool endsBlock(const char* line, bool yixin_block) {
     return yixin_block ? isWordAnyCase(line, "DONE") : std::strcmp(line, "DONE") == 0;
 }
 
-bool readLine(FILE* in, char* buffer) {
-    if (!std::fgets(buffer, LINE_BUFFER, in)) return false;
-    size_t n = std::strlen(buffer);
-    if (n > 0 && buffer[n - 1] == '\n') buffer[--n] = '\0';
-    if (n > 0 && buffer[n - 1] == '\r') buffer[--n] = '\0';
+bool readLine(FILE* in, char* buffer, bool& too_long) {
+    // Character by character: a NUL inside the line must not hide its LF.
+    int n = 0;
+    size_t beyond = 0;  // characters past LINE_CHARS
+    int last_beyond = 0;
+    int c = std::getc(in);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = std::getc(in)) {
+        if (n < LINE_CHARS) {
+            buffer[n++] = static_cast<char>(c);
+        } else {
+            ++beyond;
+            last_beyond = c;
+        }
+    }
+    buffer[n] = '\0';
+    // A CR LF line end whose CR falls just past the buffer is a line that fits.
+    too_long = beyond > 1 || (beyond == 1 && last_beyond != '\r');
+    if (beyond == 0 && n > 0 && buffer[n - 1] == '\r') buffer[--n] = '\0';
     return true;
 }
 
@@ -321,6 +399,11 @@ int runProtocolLoop(FILE* in, FILE* out) {
         CommandLine cmd;
         splitCommandLine(line.text, cmd);
         const char* w = cmd.word;
+        if (line.too_long) {
+            std::fputs(isCommandWord(w) ? "ERROR line too long: nothing done\n" : "UNKNOWN\n", out);
+            std::fflush(out);
+            continue;
+        }
         if (std::strcmp(w, "START") == 0) {
             const int size = smallNumber(cmd.arg1);
             if (size == 15 || size == 20) {
@@ -345,21 +428,17 @@ int runProtocolLoop(FILE* in, FILE* out) {
             if (started(pos)) {
                 loadDefaultParams();
                 resetGame(pos, pos.rule, pos.size);
+                startGameClock();
                 std::fprintf(out, "OK\n");
             } else {
                 std::fputs(NO_BOARD_ERROR, out);
             }
         } else if (std::strcmp(w, "TAKEBACK") == 0) {
-            if (started(pos)) {
-                unmakeMove(pos);
-                std::fprintf(out, "OK\n");
-            } else {
-                std::fputs(NO_BOARD_ERROR, out);
-            }
+            commandTakeback(pos, out, cmd);
         } else if (std::strcmp(w, "B") == 0) {
-            commandStone(pos, out, cmd, 1);
+            commandStone(pos, out, cmd, true);
         } else if (std::strcmp(w, "W") == 0) {
-            commandStone(pos, out, cmd, 2);
+            commandStone(pos, out, cmd, false);
         } else if (std::strcmp(w, "U") == 0) {
             if (started(pos))
                 unmakeMove(pos);
@@ -368,7 +447,7 @@ int runProtocolLoop(FILE* in, FILE* out) {
         } else if (isWordAnyCase(w, "YXBOARD")) {
             go_on = commandBoard(pos, out, line.arrived_ms, false);
         } else if (isWordAnyCase(w, "YXHASHCLEAR")) {
-            clearHashTable();
+            if (started(pos)) clearHashTable();  // before START there is no table to clear
         } else if (isWordAnyCase(w, "YXSHOWFORBID")) {
             commandShowForbid(pos, out);
         } else if (isStopCommand(w)) {

@@ -14,8 +14,9 @@ int runProtocolLoop(FILE* in, FILE* out);
 // The position of the game being played (empty, size 0, before the first START).
 Position& gamePosition();
 
-// Line buffers: one read yields at most LINE_CHARS characters; a longer line
-// arrives in pieces, each handled as a line of its own.
+// Line buffers: a line keeps at most LINE_CHARS characters. A longer line is
+// still one line: the rest is read and dropped, and the line is answered
+// once, as too long, never carried out.
 constexpr int LINE_BUFFER = 64;
 constexpr int LINE_CHARS = LINE_BUFFER - 1;
 
@@ -29,9 +30,10 @@ struct CommandLine {
 };
 void splitCommandLine(const char* line, CommandLine& out);
 
-// Reads one line (at most LINE_CHARS characters) and strips its LF and a
-// trailing CR. False at the end of input.
-bool readLine(FILE* in, char* buffer);
+// Reads one whole line and strips its LF and a trailing CR; keeps its first
+// LINE_CHARS characters and sets too_long when more came (a CR right before
+// the LF does not count). False at the end of input.
+bool readLine(FILE* in, char* buffer, bool& too_long);
 
 // word equals upper in any case. The words of GUI extensions are matched so:
 // one GUI writes them in lower case, other tools in upper case.

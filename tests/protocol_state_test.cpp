@@ -65,6 +65,17 @@ std::string fillBoard(int empty) {
     return lines;
 }
 
+// Stone lines "x,y,c" for every cell of a 15 x 15 board, in the colour
+// pattern of fillBoard: a BOARD block that leaves nothing to answer.
+std::string boardBlockOfAllCells() {
+    std::string lines;
+    for (int cell = 0; cell < 225; ++cell) {
+        const int x = cell % 15, y = cell / 15;
+        lines += std::to_string(x) + "," + std::to_string(y) + ((x / 2 + y) % 2 == 0 ? ",1\n" : ",2\n");
+    }
+    return lines;
+}
+
 // The entry of six stones in a row on a 15-cell line: an overline that only
 // the rules which tell overlines apart classify as OVERLINE.
 uint16_t sixInARowKind() { return line_tables[15][0x3F].kinds[0]; }
@@ -76,6 +87,7 @@ protected:
     static void noTimeSettings() {
         timeout_match = timeout_turn = time_left = 0.0;
         time_limits_given = false;
+        time_left_given = false;
     }
 };
 
@@ -101,7 +113,8 @@ TEST_F(ProtocolState, GameTakenBackMoveByMoveEndsEmpty) {
                 if (!expectMatchesRecount("after TURN")) return;
             }
         while (pos.ply > 0) {
-            ASSERT_EQ(run("TAKEBACK\n"), "OK\n");
+            const Cell last = back(pos.played);
+            ASSERT_EQ(run("TAKEBACK " + std::to_string(last % size) + "," + std::to_string(last / size) + "\n"), "OK\n");
             if (!expectMatchesRecount("after TAKEBACK")) return;
         }
         EXPECT_EQ(differenceFrom(empty), "");
@@ -138,18 +151,33 @@ TEST_F(ProtocolState, CommandsSetColoursAndStones) {
         {"TURN 7 8", 1, 2, "12", 7 + 8 * 15},
         {"BEGIN", 1, 1, "1", 112},
         {"BEGIN\nTURN 0,0", 1, 1, "121", 112},
+        // After BOARD the engine plays colour 1; the counts tell who moved
+        // first: one more stone of colour 2, colour 2; equal counts, colour
+        // 1, whichever is listed first; a count no game reaches, the first
+        // stone listed.
         {"BOARD\n7,7,2\n7,8,1\n8,8,2\nDONE", 2, 1, "2121", 112},
-        {"BOARD\n7,7,2\n7,8,1\nDONE", 2, 2, "212", 112},
-        {"BOARD\n7,7,1\nDONE\nBOARD\n0,0,2\nDONE", 1, 2, "1222", 112},
+        {"BOARD\n7,8,1\n7,7,2\n8,8,2\nDONE", 2, 1, "1221", 127},
+        {"BOARD\n7,7,2\n7,8,1\nDONE", 1, 1, "211", 112},
+        {"BOARD\n7,7,2\n7,8,1\n8,8,1\nDONE", 2, 1, "2111", 112},
+        {"BOARD\nDONE", 1, 1, "1", 112},
+        // A block replaces the position: the first block's stone is gone.
+        {"BOARD\n7,7,1\nDONE\nBOARD\n0,0,2\nDONE", 2, 1, "21", 0},
+        {"B 3,3\nW 4,4\nBOARD\n\n0,0,2\n\nDONE", 2, 1, "21", 0},
         // YXBOARD sets the position without a move; the TURN after it is the
-        // side to move's, whatever the case of the words.
+        // side to move's, whatever the case of the words. One more stone of
+        // a colour: that colour moved first; equal counts: the first listed.
         {"yxboard\n7,7,2\n7,8,1\n8,8,2\ndone", 2, 2, "212", 112},
+        {"yxboard\n7,8,1\n7,7,2\n8,8,2\ndone", 2, 2, "122", 127},
         {"YXBOARD\n7,7,2\n7,8,1\n8,8,2\nDONE\nTURN 0,0", 2, 2, "21212", 112},
         {"yxBoard\n7,7,1\nDone\nTURN 0,0", 1, 1, "121", 112},
-        // B and W never name the first colour; U, TAKEBACK, B and W leave
-        // the engine's colour.
+        {"yxBoard\n7,7,2\n8,8,1\nDone", 2, 1, "21", 112},
+        {"TURN 3,3\nyxBoard\n\n7,7,2\n\nDone", 2, 2, "2", 112},
+        // B and W place the colour that moved first and the other; they
+        // never name the first colour; U, TAKEBACK, B and W leave the
+        // engine's colour.
         {"W 7,7\nB 8,8", 1, 1, "21", 112},
-        {"TURN 7,7\nU\nTAKEBACK\nW 3,3", 1, 2, "2", 3 + 3 * 15},
+        {"BOARD\n7,7,2\nDONE\nB 0,0\nW 1,1", 2, 1, "2121", 112},
+        {"TURN 7,7\nU\nTAKEBACK 7,7\nW 3,3", 1, 2, "2", 3 + 3 * 15},
         {"B 0:,0", 1, 1, "1", 10},  // coordinates need not be digits
         {"TURN 7,7\nRESTART", 1, 1, "", LIST_END},
     };
@@ -257,19 +285,29 @@ TEST_F(ProtocolState, RuleChangeRemakesTheStones) {
 
 struct TimeCase {
     const char* text;
-    uint32_t milliseconds;
+    int64_t milliseconds;  // -1: refused with ERROR, the setting unchanged
 };
 
 TEST_F(ProtocolState, TimeSettingsParseAndSurviveRestartAndStart) {
     const TimeCase cases[] = {
         {"5000", 5000},
-        {"123456789", 12345678},  // only eight characters count
-        {"0000010099999", 100},
-        {"", 0},
-        {"12a", 169},        // no check for digits: 'a' counts as 49
-        {"-1000", 0},        // a negative time is no time
-        {"-", 0},
-        {"99999999", 99999999},
+        {"123456789", 123456789},  // every digit counts
+        {"0000010099999", 10099999},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},  // beyond 31 bits: kept as 24 days, no limit in practice
+        {"99999999999999999999999", 2147483647},
+        {"-1000", 0},  // a negative time is no time
+        {"-2147483649", 0},
+        {"", -1},
+        {"-", -1},
+        {"12a", -1},
+        {"abc", -1},
+        {"+100", -1},
+        {"0x100", -1},
+        {"1e3", -1},
+        {"1.5", -1},
+        {"--5", -1},
+        {"5-", -1},
     };
     const struct {
         const char* key;
@@ -279,71 +317,102 @@ TEST_F(ProtocolState, TimeSettingsParseAndSurviveRestartAndStart) {
         for (const TimeCase& c : cases) {
             SCOPED_TRACE(std::string(key) + " " + c.text);
             *setting = -1.0;
-            EXPECT_EQ(run(std::string("INFO ") + key + " " + c.text + "\n"), "");
-            EXPECT_EQ(*setting, static_cast<double>(c.milliseconds) * 0.001);
+            time_left_given = true;  // timeout_match leaves time_left alone
+            const std::string reply = run(std::string("INFO ") + key + " " + c.text + "\n");
+            if (c.milliseconds < 0) {
+                EXPECT_EQ(reply.rfind("ERROR", 0), 0u) << reply;
+                EXPECT_EQ(*setting, -1.0);
+            } else {
+                EXPECT_EQ(reply, "");
+                EXPECT_EQ(*setting, static_cast<double>(c.milliseconds) * 0.001);
+            }
         }
     }
-    ASSERT_EQ(run("INFO timeout_turn 5000\nINFO time_left 123456789\nINFO timeout_match 180000\n"), "");
+    // time_increment is not used, but a bad value is refused all the same.
+    EXPECT_EQ(run("INFO time_increment 100\n"), "");
+    EXPECT_EQ(run("INFO time_increment 1e2\n").rfind("ERROR", 0), 0u);
+
+    ASSERT_EQ(run("START 15\nINFO timeout_turn 5000\nINFO time_left 123456789\nINFO timeout_match 180000\n"), "OK\n");
     EXPECT_EQ(timeout_turn, 5.0);
-    EXPECT_DOUBLE_EQ(time_left, 12345.678);
+    EXPECT_DOUBLE_EQ(time_left, 123456.789);
     EXPECT_EQ(timeout_match, 180.0);
-    for (const char* command : {"START 15\n", "RESTART\n", "START 20\n", "INFO max_memory 83886080\n"}) {
+    ASSERT_EQ(run("INFO max_memory 83886080\n"), "");
+    EXPECT_DOUBLE_EQ(time_left, 123456.789);
+    // A new game starts with the whole match time left, until the manager
+    // says otherwise; the limits stay.
+    for (const char* command : {"START 15\n", "RESTART\n", "START 20\n"}) {
         SCOPED_TRACE(command);
+        run("INFO time_left 5\n");
+        EXPECT_EQ(time_left, 0.005);
         run(command);
         EXPECT_EQ(timeout_turn, 5.0);
-        EXPECT_EQ(time_left, 12345678 * 0.001);
+        EXPECT_EQ(time_left, 180.0);
         EXPECT_EQ(timeout_match, 180.0);
+        // timeout_match without time_left: the match time is left.
+        run("INFO timeout_match 90000\n");
+        EXPECT_EQ(time_left, 90.0);
+        run("INFO time_left 4000\nINFO timeout_match 180000\n");
+        EXPECT_EQ(time_left, 4.0);
     }
 }
 
-// A command the loop refuses: the position before it, the command, and
-// whether the refusal may make and take back trial stones (a BOARD block),
-// which leaves scratch slots above ply but nothing that the position holds.
+// A command the loop refuses: the position before it and the command. A
+// refusal leaves every byte of the position as it was (a refused block
+// places no trial stones).
 struct RefusedCase {
     std::string setup;  // empty: the state before the first START
     std::string command;
-    bool trial_stones;
 };
 
 TEST_F(ProtocolState, RefusedCommandsChangeNothing) {
     const std::string game = "START 15\nB 7,7\nW 8,8\n";
     const std::vector<RefusedCase> cases = {
-        {game, "TURN 15,7", false},
-        {game, "TURN 7,15", false},
-        {game, "TURN -1,7", false},
-        {game, "TURN 100,7", false},
-        {game, "TURN 7", false},
-        {game, "TURN", false},
-        {game, "TURN 7,7", false},
-        {game, "B 8,8", false},
-        {game, "W 7,7", false},
-        {game, "B 15,15", false},
-        {game, "W ,", false},
-        {game, "START 19", false},
-        {game, "START", false},
-        {game, "BOARD\n3,3,1\n3,3,2\nDONE", true},
-        {game, "BOARD\n3,3,1\n4,4,3\nDONE", true},
-        {game, "BOARD\n3,3,1\n4,4,0\nDONE", true},
-        {game, "BOARD\n3,3,2\n7,7,1\nDONE", true},
-        {game, "BOARD\n3,3,1\n16,4,2\nDONE", true},
-        {game, "BOARD\n3,3,1\n4,4\nDONE", true},
+        {game, "TURN 15,7"},
+        {game, "TURN 7,15"},
+        {game, "TURN -1,7"},
+        {game, "TURN 100,7"},
+        {game, "TURN 7"},
+        {game, "TURN"},
+        {game, "TURN 7,7"},
+        {game, "B 8,8"},
+        {game, "W 7,7"},
+        {game, "B 15,15"},
+        {game, "W ,"},
+        {game, "START 19"},
+        {game, "START"},
+        // A refused block places no stone at all: the game stays as it was.
+        {game, "BOARD\n3,3,1\n3,3,2\nDONE"},
+        {game, "BOARD\n3,3,1\n4,4,3\nDONE"},
+        {game, "BOARD\n3,3,1\n4,4,0\nDONE"},
+        {game, "BOARD\n3,3,2\n7,7,1\n" + std::string(70, '8') + "\nDONE"},
+        {game, "BOARD\n3,3,1\n16,4,2\nDONE"},
+        {game, "BOARD\n3,3,1\n4,4\nDONE"},
+        {game, "BOARD\n3,3,1\n \nDONE"},
+        {game, "yxboard\n3,3,1\n3,3,2\ndone"},
+        {game, "TAKEBACK 7,7"},  // the last stone stands at 8,8
+        {game, "TAKEBACK"},
+        {game, "TURN " + std::string(100, '7')},  // one line, too long
+        {game, "INFO timeout_turn 12abc"},
+        {game, "INFO time_left 0x10"},
         // The first stone of a refused block named the first colour.
-        {"START 15\n", "BOARD\n3,3,2\n4,4,1\n4,4,2\nDONE", true},
-        {"START 20\nB 19,19\n", "INFO rule 4", false},
-        {"START 20\nB 19,19\n", "TURN 20,19", false},
+        {"START 15\n", "BOARD\n3,3,2\n4,4,1\n4,4,2\nDONE"},
+        {"START 15\n", "TAKEBACK 7,7"},  // an empty board
+        {"START 20\nB 19,19\n", "INFO rule 4"},
+        {"START 20\nB 19,19\n", "TURN 20,19"},
         // A full board, or one whose last cell TURN would fill.
-        {"START 15\n" + fillBoard(1), "TURN 14,14", false},
-        {"START 15\n" + fillBoard(0), "BEGIN", false},
-        {"START 15\n" + fillBoard(0), "TURN 14,14", false},
-        {"START 15\n" + fillBoard(0), "BOARD\nDONE", true},
-        {"", "TURN 7,7", false},
-        {"", "BEGIN", false},
-        {"", "BOARD\n7,7,1\nDONE", true},
-        {"", "RESTART", false},
-        {"", "TAKEBACK", false},
-        {"", "B 7,7", false},
-        {"", "W 7,7", false},
-        {"", "U", false},
+        {"START 15\n" + fillBoard(1), "TURN 14,14"},
+        {"START 15\n" + fillBoard(0), "BEGIN"},
+        {"START 15\n" + fillBoard(0), "TURN 14,14"},
+        {"START 15\n" + fillBoard(0), "B 14,14"},
+        {"START 15\n", "BOARD\n" + boardBlockOfAllCells() + "DONE"},
+        {"", "TURN 7,7"},
+        {"", "BEGIN"},
+        {"", "BOARD\n7,7,1\nDONE"},
+        {"", "RESTART"},
+        {"", "TAKEBACK"},
+        {"", "B 7,7"},
+        {"", "W 7,7"},
+        {"", "U"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.setup.substr(0, 40) + " | " + c.command);
@@ -363,15 +432,7 @@ TEST_F(ProtocolState, RefusedCommandsChangeNothing) {
         ASSERT_EQ(reply.size(), 2u);
         EXPECT_EQ(reply[0].rfind("ERROR", 0), 0u) << reply[0];
         EXPECT_EQ(reply[1].rfind("name=", 0), 0u) << reply[1];
-        if (c.trial_stones) {
-            // The block's stones were made and taken back: the slots above
-            // the position are scratch, everything else must be as before.
-            EXPECT_EQ(pos.side_to_move, before.saved->side_to_move);
-            EXPECT_EQ(differenceFrom(before), "");
-        }
-        else {
-            EXPECT_TRUE(identicalBytes(before));
-        }
+        EXPECT_TRUE(identicalBytes(before));
         EXPECT_EQ(pos.size, size);
         EXPECT_EQ(pos.rule, rule);
         EXPECT_EQ(pos.first_colour, first_colour);

@@ -68,9 +68,9 @@ struct Referee {
             words >> word;
             int x = -1, y = -1;
             if (in_board) {
-                if (word == "DONE") {
+                if (word == "DONE" || word == "done") {
                     in_board = false;
-                } else {
+                } else if (!word.empty()) {
                     std::istringstream(line) >> x >> y;
                     place(x, y);
                 }
@@ -84,7 +84,8 @@ struct Referee {
                 place(x, y);
             } else if ((word == "U" || word == "TAKEBACK") && !stones.empty()) {
                 stones.pop_back();
-            } else if (word == "BOARD") {
+            } else if (word == "BOARD" || word == "YXBOARD" || word == "yxboard") {
+                stones.clear();  // a block is the whole position
                 in_board = true;
             }
         }
@@ -183,6 +184,55 @@ std::vector<Step> nearlyFullBoard() {
     return steps;
 }
 
+// Stone lines for every cell of a 15 x 15 board, in the colours of
+// nearlyFullBoard (B as 1, W as 2).
+std::string blockOfAllCells() {
+    std::string lines;
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 15; ++x)
+            lines += std::to_string(x) + "," + std::to_string(y) + ((x / 2 + y) % 2 == 0 ? ",1\n" : ",2\n");
+    return lines;
+}
+
+// The engine's four on column 14 (rows 11 to 14) and the opponent's four on
+// row 0 plus a stone at 7,7: the engine to move wins at 14,10, whatever order
+// the block lists the stones in. The stones in the order played first, then
+// other listings: grouped by colour either way round, reversed, and shuffles.
+std::vector<std::string> winningBlocks() {
+    const std::vector<std::string> own = {"14,11,1", "14,12,1", "14,13,1", "14,14,1"};
+    const std::vector<std::string> other = {"0,0,2", "1,0,2", "2,0,2", "3,0,2", "7,7,2"};
+    std::vector<std::string> played;
+    for (size_t i = 0; i < other.size(); ++i) {
+        played.push_back(other[i]);
+        if (i < own.size()) played.push_back(own[i]);
+    }
+    std::vector<std::vector<std::string>> orders = {played, own, other};
+    orders[1].insert(orders[1].end(), other.begin(), other.end());
+    orders[2].insert(orders[2].end(), own.begin(), own.end());
+    orders.push_back(std::vector<std::string>(played.rbegin(), played.rend()));
+    std::vector<std::string> shuffled = played;
+    unsigned seed = 12345;
+    for (int round = 0; round < 4; ++round) {
+        for (size_t i = shuffled.size() - 1; i > 0; --i) {
+            seed = seed * 1103515245u + 12345u;
+            std::swap(shuffled[i], shuffled[(seed >> 16) % (i + 1)]);
+        }
+        orders.push_back(shuffled);
+    }
+    std::vector<std::string> blocks;
+    for (const std::vector<std::string>& order : orders) {
+        std::string block = "BOARD\n";
+        for (const std::string& stone : order) block += stone + "\n";
+        blocks.push_back(block + "DONE");
+    }
+    return blocks;
+}
+
+// A long line: its first word, then filler up to length characters.
+std::string longLine(const std::string& start, size_t length, char filler) {
+    return start + std::string(length - start.size(), filler);
+}
+
 std::vector<Transcript> transcripts() {
     std::vector<Transcript> table = {
         {"BeforeStartSizesRulesAndTimes",
@@ -228,8 +278,9 @@ std::vector<Transcript> transcripts() {
              {"INFO timeout_turn -1000", {}},
              {"RESTART", {"OK"}},
              {"TURN 7,7", {"<move>"}},
-             // Only eight characters count: 100 ms, all of it the reserve.
-             {"INFO timeout_turn 00000100999", {}},
+             // A value that is no plain number is refused: still no time.
+             {"INFO timeout_turn 100abc", {"ERROR*"}},
+             {"INFO timeout_turn 1e5", {"ERROR*"}},
              {"RESTART", {"OK"}},
              {"TURN 7,7", {"<move>"}},
              {"END", {}},
@@ -290,8 +341,9 @@ std::vector<Transcript> transcripts() {
              {"", {}},
              {"BEGIN", {"7,7"}},  // none of the lines above placed a stone
              {"RESTART", {"OK"}},
-             // 70 characters: a line of 63, then a line of 7.
-             {padded("START 15", 63) + "ABOUT  ", {"OK", ABOUT}},
+             // 70 characters: one line, too long, answered once and not
+             // carried out.
+             {padded("START 15", 63) + "ABOUT  ", {"ERROR*"}},
              // Exactly 63 characters: the line end arrives as an empty line.
              {padded("BEGIN", 63), {"7,7"}},
              {"RESTART", {"OK"}},
@@ -310,23 +362,26 @@ std::vector<Transcript> transcripts() {
              {"B 7,7", {"ERROR*"}},
              {"W 7,7", {"ERROR*"}},
              {"RESTART", {"OK"}},
-             {"TAKEBACK", {"OK"}},  // empty board
+             {"TAKEBACK 7,7", {"ERROR*"}},  // empty board
              {"U", {}},
              {"B 3,3", {}},
              {"B 7,7", {}},
              {"W 5,5", {}},
-             {"TAKEBACK 7,7", {"OK"}},  // removes the last stone, at 5,5
+             {"TAKEBACK 7,7", {"ERROR*"}},  // the last stone stands at 5,5
+             {"TAKEBACK", {"ERROR*"}},
+             {"TAKEBACK 5,5", {"OK"}},
              {"W 5,5", {}},
              {"B 7,7", {"ERROR*"}},
              {"U", {}},
              {"U", {}},
              {"U", {}},
-             {"TAKEBACK", {"OK"}},
+             {"TAKEBACK 3,3", {"ERROR*"}},
              {"BEGIN", {"7,7"}},
              {"TURN 8,8", {"<move>"}},
-             {"TAKEBACK 0,0", {"OK"}},
-             {"TAKEBACK", {"OK"}},
-             {"TAKEBACK", {"OK"}},
+             {"TAKEBACK 8,8", {"ERROR*"}},  // the engine's answer is the last stone
+             {"U", {}},
+             {"TAKEBACK 8 8", {"OK"}},
+             {"TAKEBACK 7,7", {"OK"}},
              {"BEGIN", {"7,7"}},
              // End of input without END ends the process with code 0.
          }},
@@ -339,14 +394,15 @@ std::vector<Transcript> transcripts() {
              // the engine colour 1, which completes its own five.
              {"BOARD\n0,14,2\n0,0,1\n1,14,2\n1,0,1\n2,14,2\n2,0,1\n3,14,2\n3,0,1\n7,7,1\nDONE", {"4,0"}},
              {"RESTART", {"OK"}},
-             // Even parity: the engine plays the colour that moved first.
-             {"BOARD\n0,14,2\n0,0,1\n1,14,2\n1,0,1\n2,14,2\n2,0,1\n3,14,2\n3,0,1\nDONE", {"4,14"}},
+             // Even parity: the engine plays colour 1 all the same, and
+             // completes its own five.
+             {"BOARD\n0,14,2\n0,0,1\n1,14,2\n1,0,1\n2,14,2\n2,0,1\n3,14,2\n3,0,1\nDONE", {"4,0"}},
              {"RESTART", {"OK"}},
              {"B 0,0", {}},
              {"BOARD\n7,7,1\n8,8,3\nDONE", {"ERROR*"}},
              {"BOARD\n7,7,1\n15,8,2\nDONE", {"ERROR*"}},
              {"BOARD\n7,7,1\n7,7,2\nDONE", {"ERROR*"}},
-             {"BOARD\n7,7,1\n0,0,2\nDONE", {"ERROR*"}},
+             {"BOARD\n7,7,1\n" + std::string(64, '8') + "\nDONE", {"ERROR*"}},
              {"BOARD\n7,7,0\nDONE", {"ERROR*"}},
              {"BOARD\n7,7\nDONE", {"ERROR*"}},
              {"BOARD\n7,7,1\n8\nDONE", {"ERROR*"}},
@@ -360,14 +416,94 @@ std::vector<Transcript> transcripts() {
              {"BOARD\n7,7,1", {}},
          }},
     };
+    // BOARD and YXBOARD are the whole position: sent in the middle of a game
+    // they give what they give after RESTART, and a stone on a cell of the
+    // old position is no clash.
+    Transcript replaces = {"BoardReplacesThePosition",
+                           {
+                               {"START 15", {"OK"}},
+                               {"TURN 7,7", {"<move>"}},
+                               {"B 14,10", {}},
+                               {winningBlocks()[0], {"14,10"}},
+                               {"YXBOARD\n7,7,2\n7,8,1\n8,8,2\nDONE", {}},
+                               {"TURN 9,9", {"<move>"}},
+                               {"B 0,0\nW 1,1", {}},
+                               {"yxboard\n7,7,2\n7,8,1\n8,8,2\ndone", {}},
+                               {"TURN 9,9", {"<same>"}},
+                               {"RESTART", {"OK"}},
+                               {"YXBOARD\n7,7,2\n7,8,1\n8,8,2\nDONE", {}},
+                               {"TURN 9,9", {"<same>"}},
+                               {"RESTART", {"OK"}},
+                               {"BOARD\n7,7,2\n7,8,1\n8,8,2\nDONE", {"<move>"}},
+                               {"TURN 0,14", {"<move>"}},
+                               // Empty lines inside a block change nothing.
+                               {"BOARD\n\n7,7,2\n\n7,8,1\n8,8,2\n\nDONE", {"<move>"}},
+                               {"RESTART", {"OK"}},
+                               {"BOARD\n7,7,2\n7,8,1\n8,8,2\nDONE", {"<same>"}},
+                               {"END", {}},
+                           }};
+    // The engine plays colour 1 after BOARD, whatever the order of the lines.
+    Transcript orders = {"BoardInAnyOrder", {{"START 15", {"OK"}}}};
+    for (const std::string& block : winningBlocks()) orders.steps.push_back({block, {"14,10"}});
+    orders.steps.push_back({"END", {}});
+    // A line longer than the buffer is one line: one reply, as its first
+    // word decides, and nothing of it carried out.
+    Transcript long_lines = {"LongLines",
+                             {
+                                 {"START 15", {"OK"}},
+                                 {longLine("HELLO", 10000, 'x'), {"UNKNOWN"}},
+                                 {longLine("TURN 7,7 ", 10000, ' '), {"ERROR*"}},
+                                 {longLine("INFO timeout_turn ", 1000000, '9'), {"ERROR*"}},
+                                 {longLine("", 1000000, 'z'), {"UNKNOWN"}},
+                                 {std::string(63, 'Y') + "END", {"UNKNOWN"}},
+                                 {std::string(63, ' ') + "START 20", {"UNKNOWN"}},
+                                 {longLine("END ", 70, ' '), {"ERROR*"}},
+                                 {std::string(63, 'B') + "\nBEGIN", {"UNKNOWN", "7,7"}},
+                                 {"ABOUT", {ABOUT}},
+                                 {"END", {}},
+                             }};
+    // TAKEBACK that names another cell than the last stone changes nothing:
+    // the next TURN gets the answer of the position before it.
+    Transcript takebacks = {"TakebackOfTheWrongCell",
+                            {
+                                {"START 15", {"OK"}},
+                                {"B 6,6\nW 8,8\nB 6,8", {}},
+                                {"TURN 9,9", {"<move>"}},
+                                {"RESTART", {"OK"}},
+                                {"TAKEBACK 7,7", {"ERROR*"}},
+                                {"B 6,6\nW 8,8\nB 6,8", {}},
+                                {"TAKEBACK 8,8", {"ERROR*"}},
+                                {"TAKEBACK 6,6", {"ERROR*"}},
+                                {"TAKEBACK 15,8", {"ERROR*"}},
+                                {"TURN 9,9", {"<same>"}},
+                                {"TAKEBACK 9,9", {"ERROR*"}},
+                                {"END", {}},
+                            }};
+    // B and W place the first player's colour and the other's. Here the
+    // opponent's stone (2) comes first, so Black is 2: B stones make the
+    // double three at 9,7 a Renju foul, and W stones make none.
+    Transcript stones = {"BAndWAfterABoard",
+                         {
+                             {"START 15", {"OK"}},
+                             {"INFO rule 4", {}},
+                             {"BOARD\n0,14,2\nDONE", {"<move>"}},
+                             {"B 7,7\nB 8,7\nB 9,8\nB 9,9", {}},
+                             {"YXSHOWFORBID", {"FORBID 0907."}},
+                             {"RESTART", {"OK"}},
+                             {"BOARD\n0,14,2\nDONE", {"<move>"}},
+                             {"W 7,7\nW 8,7\nW 9,8\nW 9,9", {}},
+                             {"YXSHOWFORBID", {"FORBID ."}},
+                             {"END", {}},
+                         }};
+    table.insert(table.end(), {replaces, orders, long_lines, takebacks, stones});
     Transcript full = {"FullBoard", nearlyFullBoard()};
     const std::vector<Step> tail = {
         {"TURN 14,14", {"ERROR*"}},  // its stone would fill the last cell
         {"BEGIN", {"14,14"}},
         {"BEGIN", {"ERROR*"}},
-        {"BOARD\nDONE", {"ERROR*"}},
-        {"TAKEBACK", {"OK"}},
-        {"TAKEBACK", {"OK"}},
+        {"BOARD\n" + blockOfAllCells() + "DONE", {"ERROR*"}},  // nothing left to answer
+        {"TAKEBACK 14,14", {"OK"}},
+        {"TAKEBACK 13,14", {"OK"}},
         {"TURN 14,14", {"13,14"}},
         {"END", {}},
     };

@@ -74,7 +74,8 @@ std::vector<Case> cases() {
                            {"INFO timeout_turn 2147483647\nINFO time_left 200\n", "TURN 0,0\n", 200}}},
         {"SmallestValues", {{times("100000", "-2147483648", "100000"), OPENING, NO_TIME_MS},
                             {times("-2147483648", "300", "-2147483648"), "TURN 0,0\n", NO_TIME_MS}}},
-        // Past 32 bits: only the first eight characters count (42949672 ms).
+        // Past 31 bits: no limit from that setting (kept as 24 days), never
+        // a wrapped value; the other limits still hold.
         {"BeyondThirtyTwoBits", {{times("4294967296", "300", "4294967295"), OPENING, 300},
                                  {"INFO timeout_turn 99999999999\nINFO time_left 100\n", "TURN 0,0\n", 100}}},
     };
