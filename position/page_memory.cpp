@@ -11,6 +11,8 @@
 #include <windows.h>
 #elif defined(__linux__)
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #if defined(_WIN32)
@@ -24,6 +26,12 @@ void freePages(void* block, size_t) {
 }
 
 void touchPages(void* block, size_t bytes) { std::memset(block, 0, bytes); }
+
+uint64_t machineMemoryBytes() {
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
 
 #elif defined(__linux__)
 
@@ -95,6 +103,18 @@ void touchPages(void* block, size_t bytes) {
     runBurst(shares.count, touchShare, &shares);
 }
 
+uint64_t machineMemoryBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES), page_bytes = sysconf(_SC_PAGE_SIZE);
+    uint64_t bytes = pages > 0 && page_bytes > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_bytes) : 0;
+    // An address-space limit (ulimit -v) bounds the process further: a
+    // table beyond it could not even be mapped.
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        (bytes == 0 || limit.rlim_cur < bytes))
+        bytes = limit.rlim_cur;
+    return bytes;
+}
+
 #else
 
 namespace {
@@ -111,5 +131,7 @@ void* allocatePages(size_t bytes) {
 void freePages(void* block, size_t) { std::free(block); }
 
 void touchPages(void*, size_t) {}  // allocatePages has written every page already
+
+uint64_t machineMemoryBytes() { return 0; }
 
 #endif

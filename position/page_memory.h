@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Huge-page size on x86-64 Linux: blocks of at least this size start on such
 // a boundary, so that the kernel can back all of them with huge pages.
@@ -20,3 +21,9 @@ void freePages(void* block, size_t bytes);
 // Makes the system map every page of the block now, so that the first search
 // does not pay for the faults. The contents stay zero.
 void touchPages(void* block, size_t bytes);
+
+// The memory this process could ever hold, in bytes: the machine's physical
+// memory, read from the system (Linux and Windows), or the address-space
+// limit set on the process when that is lower (Linux). 0 where the system
+// does not say.
+uint64_t machineMemoryBytes();

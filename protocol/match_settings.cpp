@@ -6,7 +6,9 @@
 
 #include "patterns/geometry.h"
 #include "patterns/line_patterns.h"
+#include "position/page_memory.h"
 #include "position/position.h"
+#include "protocol/protocol_loop.h"
 #include "search/decision.h"
 #include "search/hash_sizing.h"
 #include "search/hash_table.h"
@@ -14,40 +16,72 @@
 
 uint64_t max_memory = 0;
 uint64_t hash_request = 0;
+uint32_t thread_request = 1;
 uint64_t hash_ceiling = MAX_HASH_BYTES;
 bool memory_warned = false;
 bool time_left_given = false;
 
 namespace {
 
+uint64_t cut_warned_for = 0;  // the hash_size request whose cut the MESSAGE has named
+
 // Everything but the transposition table and the margin: the line tables of
 // the board, the game's position, the helper threads' positions and stacks.
-size_t bytesBesideTheTable() {
-    return lineTableBytes() + sizeof(Position) + searchThreadBytes();
+size_t bytesBesideTheTable(uint32_t threads) {
+    return lineTableBytes() + sizeof(Position) + searchThreadBytesFor(threads);
+}
+
+void fitMemory() {
+    // A size request is outside input: never more than the machine can hold.
+    const uint64_t machine = machineMemoryBytes();
+    uint64_t ceiling = hash_ceiling;
+    if (machine != 0 && machine / 2 < ceiling) ceiling = machine / 2;
+    const uint64_t asked = hash_request == 0 ? DEFAULT_HASH_BYTES : hash_request;
+    const uint64_t requested = asked < ceiling ? asked : ceiling;
+    const uint64_t limit = max_memory != 0 ? max_memory : hash_request == 0 ? DEFAULT_PROCESS_BYTES : 0;
+    uint32_t threads = thread_request;
+    size_t bytes = hashBytesWithin(limit, requested, bytesBesideTheTable(threads));
+    while (bytes == 0 && max_memory != 0 && threads > 1) bytes = hashBytesWithin(limit, requested, bytesBesideTheTable(--threads));
+    const size_t table = bytes == 0 ? MIN_HASH_BYTES : bytes;
+    // What shrinks gives its memory back before what grows takes it, so that
+    // the two never exceed the limit together.
+    if (table <= hashTableBytes()) resizeHashTable(table);
+    limits.threads = prepareSearchThreads(threads);
+    resizeHashTable(table);
+
+    if (max_memory != 0 && (bytes == 0 || threads < thread_request) && !memory_warned) {
+        std::fprintf(message_out, "MESSAGE memory limit below what the engine needs: playing with a %zu MiB hash table and %u of %u threads\n",
+                     hashTableBytes() >> 20, limits.threads, thread_request);
+        memory_warned = true;
+    }
+    if (hash_request != 0 && requested < hash_request && cut_warned_for != hash_request) {
+        std::fprintf(message_out, "MESSAGE hash_size beyond what this machine holds: the table gets %zu MiB\n",
+                     hashTableBytes() >> 20);
+        cut_warned_for = hash_request;
+    }
 }
 
 }  // namespace
 
 void fitHashToMemory() {
-    uint64_t requested = hash_request == 0 ? DEFAULT_HASH_BYTES : hash_request;
-    if (requested > hash_ceiling) requested = hash_ceiling;
-    const size_t bytes = hashBytesWithin(max_memory, requested, bytesBesideTheTable());
-    resizeHashTable(bytes == 0 ? MIN_HASH_BYTES : bytes);
-    if (bytes != 0 || memory_warned) return;
-    std::fprintf(message_out, "MESSAGE memory limit below what the engine needs: playing with a 1 MiB hash table\n");
-    memory_warned = true;
+    // Before the first START the settings are only kept: START applies them.
+    if (gamePosition().size != 0) fitMemory();
 }
 
 // Every table is built here, in this order, and nowhere else before play.
 void startMatch(Position& pos, uint16_t size) {
     buildCellMaps();
     buildNeighbourTables();
-    // Under a limit the table gives its memory back before the line tables
-    // of a larger board take theirs, so that the two never exceed it together.
-    if (max_memory != 0 && size != pos.size) resizeHashTable(MIN_HASH_BYTES);
+    // Under a limit the table and the helpers give their memory back before
+    // the line tables of a larger board take theirs, so that they never
+    // exceed it together.
+    if (max_memory != 0 && size != pos.size && pos.size != 0) {
+        resizeHashTable(MIN_HASH_BYTES);
+        limits.threads = prepareSearchThreads(1);
+    }
     // Sized by the board; a repeated START finds them already built.
     prepareLineTables(0, size);
-    fitHashToMemory();
+    fitMemory();
     loadDefaultParams();
     resetGame(pos, 0, size);
     startGameClock();

@@ -166,8 +166,10 @@ void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
         limits.max_nodes = countValue(cmd.arg2);
     } else if (std::strcmp(key, "thread_num") == 0) {
         const uint64_t v = countValue(cmd.arg2);
-        limits.threads = prepareSearchThreads(v > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<uint32_t>(v));
-        fitHashToMemory();  // the helpers' positions and stacks count against max_memory
+        const uint32_t threads = v < 1 ? 1 : v > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<uint32_t>(v);
+        if (threads != thread_request) memory_warned = false;
+        thread_request = threads;
+        fitHashToMemory();  // the helpers' positions and stacks count against the memory
     } else if (std::strcmp(key, "show_detail") == 0) {
         limits.show_detail = countValue(cmd.arg2) != 0;
     } else if (std::strcmp(key, "max_memory") == 0) {
@@ -392,15 +394,15 @@ int runProtocolLoop(FILE* in, FILE* out) {
     InputLine line;
     bool go_on = true;
     while (go_on && nextLine(line)) {
-        if (line.text[0] == '\0') {  // an empty line is no command
-            std::fflush(out);
-            continue;
-        }
         CommandLine cmd;
         splitCommandLine(line.text, cmd);
         const char* w = cmd.word;
         if (line.too_long) {
             std::fputs(isCommandWord(w) ? "ERROR line too long: nothing done\n" : "UNKNOWN\n", out);
+            std::fflush(out);
+            continue;
+        }
+        if (line.text[0] == '\0') {  // an empty line is no command
             std::fflush(out);
             continue;
         }

@@ -6,8 +6,13 @@
 
 // Kept free under a memory limit for what no table accounts for: the code and
 // the libraries mapped into the process (about 6 MiB), the stacks (the input
-// thread reserves 8 MiB), the heap of the C library.
-constexpr uint64_t MEMORY_MARGIN_BYTES = uint64_t{16} << 20;
+// thread reserves 8 MiB, the short threads that build the tables at START
+// 2 MiB), the heap of the C library.
+constexpr uint64_t MEMORY_MARGIN_BYTES = uint64_t{20} << 20;
+// Without a memory limit, what the default table keeps the whole process
+// under (counted as under a limit): it gives way to the helper threads'
+// positions and stacks, from five threads on 20 x 20, and to nothing else.
+constexpr uint64_t DEFAULT_PROCESS_BYTES = uint64_t{300} << 20;
 // Beyond any table a search could fill (2^30 entries).
 constexpr uint64_t MAX_HASH_BYTES = uint64_t{16} << 30;
 

@@ -462,6 +462,11 @@ size_t searchThreadBytes() {
            (pool.room ? sizeof(StageRoom) : 0);
 }
 
+size_t searchThreadBytesFor(uint32_t threads) {
+    const size_t helpers = threads > 1 ? threads - 1 : 0;
+    return helpers * (sizeof(Position) + LONG_THREAD_STACK_BYTES) + (helpers > 0 ? sizeof(StageRoom) : 0);
+}
+
 Score searchRootThreats(Position& pos, bool own_vct, const CellList* replies, Colour engine, uint32_t threads,
                         Cell& best_move, bool* loses) {
     if (threads > 1 && pool.running > 0)

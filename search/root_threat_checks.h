@@ -35,6 +35,8 @@ uint32_t prepareSearchThreads(uint32_t threads);
 void wakeSearchThreads();
 // Bytes the helpers take: their positions and their threads' stacks.
 size_t searchThreadBytes();
+// The same for threads threads in all, before they are started.
+size_t searchThreadBytesFor(uint32_t threads);
 
 // The threat stages of the decision after the VCF: the engine's own VCT,
 // searchVct(pos, vct_depth, engine, engine, best_move, -SCORE_INF, SCORE_INF,

@@ -1,11 +1,19 @@
 // Memory settings through the engine binary, driven as a manager drives it:
-// INFO max_memory and INFO hash_size against the engine's own VmSize (from
-// /proc/<pid>/status) after START on both boards and after long games, the
-// MESSAGE for a limit too low, and bad values refused.
+// INFO max_memory, INFO hash_size and INFO thread_num against the engine's
+// own VmSize, VmPeak and resident peak (from /proc/<pid>/status) after START
+// on both boards and after long games, the MESSAGE for a limit too low or a
+// table the machine cannot hold, and bad values refused.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "position/page_memory.h"
+#include "position/position.h"
 
 #include "tests/support/engine_game.h"
 #include "tests/support/engine_process.h"
@@ -22,6 +30,7 @@ constexpr bool SIZES_MEAN_SOMETHING = true;
 
 constexpr long LIMIT_350_MIB = 367001600;
 constexpr long LIMIT_64_MIB = 67108864;
+constexpr long LIMIT_32_MIB = 33554432;
 constexpr long MiB = 1 << 20;
 const char* const TIME_SETTINGS = "INFO timeout_turn 300\nINFO timeout_match 1000000\nINFO time_left 1000000\n";
 const char* const ABOUT_PREFIX = "name=\"Morvane\"";
@@ -71,6 +80,15 @@ void expectSearchedGame(EngineProcess& e, int size, int moves) {
 
 const std::vector<std::string> NOTHING;
 bool isMemoryMessage(const std::string& line) { return line.rfind("MESSAGE memory limit below", 0) == 0; }
+
+// VmPeak (address space) and the resident peak VmHWM both under limit.
+void expectPeaksUnder(const EngineProcess& e, long limit, const char* when) {
+    if (!SIZES_MEAN_SOMETHING) return;
+    const long peak = processStatusKb(e, "VmPeak") * 1024, resident = processStatusKb(e, "VmHWM") * 1024;
+    EXPECT_GT(peak, 0) << when;
+    EXPECT_LT(peak, limit) << when << ": VmPeak " << peak / double(MiB) << " MiB";
+    EXPECT_LT(resident, limit) << when << ": VmHWM " << resident / double(MiB) << " MiB";
+}
 
 TEST(MemoryProtocol, A350MiBLimitHoldsOnBothBoardsAndThroughAGame) {
     EngineProcess e;
@@ -134,6 +152,135 @@ TEST(MemoryProtocol, ALimitBeforeStartHoldsForThePeakToo) {
     expectUnder(e, LIMIT_64_MIB, "after a game on 15 x 15");
     if (SIZES_MEAN_SOMETHING) {
         EXPECT_LT(processStatusKb(e, "VmPeak") * 1024, LIMIT_64_MIB);
+    }
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// The helper threads' positions and stacks count: under 32 MiB there is no
+// room for any helper, and the engine says so once and plays on one thread.
+TEST(MemoryProtocol, A32MiBLimitTakesTheHelpersItHasNoRoomFor) {
+    for (const char* order : {"INFO max_memory 33554432\nINFO thread_num 8\nSTART 15\n",
+                              "START 15\nINFO max_memory 33554432\nINFO thread_num 8\n"}) {
+        SCOPED_TRACE(order);
+        EngineProcess e;
+        ASSERT_TRUE(startEngine(e));
+        const std::vector<std::string> reply = sendAndSync(e, order);
+        ASSERT_EQ(reply.size(), 2u);
+        const std::string& message = reply[0] == "OK" ? reply[1] : reply[0];
+        EXPECT_TRUE(isMemoryMessage(message)) << message;
+        EXPECT_NE(message.find(" 1 of 8 threads"), std::string::npos) << message;
+        EXPECT_EQ(sendAndSync(e, "INFO thread_num 8\n"), NOTHING);  // said once
+        sendAndSync(e, TIME_SETTINGS);
+        expectSearchedGame(e, 15, 30);
+        expectUnder(e, LIMIT_32_MIB, "after a game on 15 x 15");
+        // Sent before the limit, the peak is the START figure of no limit.
+        if (reply[0] != "OK") expectPeaksUnder(e, LIMIT_32_MIB, "after a game on 15 x 15");
+        // Raised, the limit gives the helpers back.
+        EXPECT_EQ(sendAndSync(e, "INFO max_memory 367001600\nRESTART\n"), std::vector<std::string>{"OK"});
+        expectSearchedGame(e, 15, 10);
+        expectUnder(e, LIMIT_350_MIB, "with 8 threads under 350 MiB");
+        EXPECT_EQ(closeAndWait(e), 0);
+    }
+}
+
+// Commands before the limit and START allocate nothing: the table and the
+// helpers come at START, within the limit, and so does the peak.
+TEST(MemoryProtocol, NothingIsAllocatedBeforeStart) {
+    EngineProcess e;
+    ASSERT_TRUE(startEngine(e));
+    EXPECT_EQ(sendAndSync(e, "YXHASHCLEAR\nINFO thread_num 2\nINFO hash_size 65536\nINFO hash_size 0\n"), NOTHING);
+    expectPeaksUnder(e, LIMIT_32_MIB, "before START");  // the default table alone takes 128 MiB
+    const std::vector<std::string> reply = sendAndSync(e, "INFO max_memory 33554432\nSTART 15\n");
+    ASSERT_EQ(reply.size(), 2u);
+    EXPECT_TRUE(isMemoryMessage(reply[0])) << reply[0];
+    EXPECT_EQ(reply[1], "OK");
+    sendAndSync(e, TIME_SETTINGS);
+    expectGame(e, 15, 10);
+    expectPeaksUnder(e, LIMIT_32_MIB, "after a game on 15 x 15");
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// With no limit, sixteen threads on 20 x 20 keep the whole process under
+// 300 MiB, resident peak included: the default table gives way to the
+// helpers. Three threads keep the default table, four halve it.
+TEST(MemoryProtocol, SixteenThreadsWithoutALimitStayUnder300MiB) {
+    EngineProcess e;
+    ASSERT_TRUE(startEngine(e));
+    EXPECT_EQ(sendAndSync(e, "START 20\n"), std::vector<std::string>{"OK"});
+    const long one_thread = vmSize(e);
+    // A helper: a position and a 2 MiB stack; with the first, the room the
+    // threads share.
+    const long helper = static_cast<long>(sizeof(Position)) + 2 * MiB, shared = 4 * MiB;
+    EXPECT_EQ(sendAndSync(e, "INFO thread_num 3\n"), NOTHING);
+    if (SIZES_MEAN_SOMETHING) {
+        EXPECT_NEAR(vmSize(e) - one_thread, 2 * helper + shared, MiB);
+    }
+    EXPECT_EQ(sendAndSync(e, "INFO thread_num 4\n"), NOTHING);
+    if (SIZES_MEAN_SOMETHING) {
+        EXPECT_NEAR(vmSize(e) - one_thread, 3 * helper + shared - 64 * MiB, MiB);
+    }
+    EXPECT_EQ(sendAndSync(e, "INFO thread_num 16\n" + std::string(TIME_SETTINGS)), NOTHING);
+    expectSearchedGame(e, 20, 40);
+    constexpr long LIMIT_300_MIB = 300 * MiB;
+    expectPeaksUnder(e, LIMIT_300_MIB, "after a game on 20 x 20 with 16 threads");
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// The machine's memory as /proc/meminfo gives it (MemTotal); 0 when it does
+// not.
+long memTotalBytes() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    long kb = 0;
+    while (meminfo >> key >> kb)
+        if (key == "MemTotal:") return kb * 1024;
+    return 0;
+}
+
+// The largest power of two of MiB within half of the memory the process
+// could hold, read here from /proc/meminfo and the process's own limit.
+long halfOfTheMachineMiB(long address_limit) {
+    long bytes = memTotalBytes();
+    if (address_limit > 0 && address_limit < bytes) bytes = address_limit;
+    long mib = 1;
+    while (mib * 2 <= bytes / 2 / MiB) mib *= 2;
+    return mib;
+}
+
+TEST(MemoryProtocol, TheMachineMemoryIsTheSystemsFigure) {
+    ASSERT_GT(memTotalBytes(), 0);
+    rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    uint64_t expected = static_cast<uint64_t>(memTotalBytes());
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < expected) expected = limit.rlim_cur;
+    // MemTotal leaves out the memory the kernel keeps for itself at boot.
+    EXPECT_GE(machineMemoryBytes(), expected);
+    EXPECT_LT(machineMemoryBytes(), expected + expected / 8);
+}
+
+// A table beyond what the machine holds is never allocated: the request is
+// cut to half of the machine's memory, here an address-space limit of 1 GiB
+// set on the engine, and a MESSAGE says what the table got. The sanitizer
+// runtimes need far more address space than any such limit.
+TEST(MemoryProtocol, AHashSizeBeyondTheMachineIsCutAndSaidSo) {
+    if (!SIZES_MEAN_SOMETHING) GTEST_SKIP() << "the sanitizers reserve terabytes of address space";
+    EngineProcess e;
+    e.address_limit = 1024 * MiB;
+    ASSERT_TRUE(startEngine(e));
+    EXPECT_EQ(sendAndSync(e, "START 15\n"), std::vector<std::string>{"OK"});
+    const long by_default = vmSize(e);
+    const long cap_mib = halfOfTheMachineMiB(e.address_limit);
+    const std::string message = "MESSAGE hash_size beyond what this machine holds: the table gets " +
+                                std::to_string(cap_mib) + " MiB";
+    for (const char* request : {"INFO hash_size 99999999999999999999999\n", "INFO hash_size 4294967296\n"}) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(sendAndSync(e, request), std::vector<std::string>{message});
+        EXPECT_NEAR(vmSize(e) - by_default, (cap_mib - 128) * MiB, 2 * MiB);
+        EXPECT_EQ(sendAndSync(e, "YXHASHCLEAR\n"), NOTHING);
+        sendAndSync(e, TIME_SETTINGS);
+        expectGame(e, 15, 5);
+        EXPECT_LT(processStatusKb(e, "VmHWM") * 1024, (cap_mib + 64) * MiB);
+        EXPECT_EQ(sendAndSync(e, "INFO hash_size 0\n"), NOTHING);
     }
     EXPECT_EQ(closeAndWait(e), 0);
 }

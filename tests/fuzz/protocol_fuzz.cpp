@@ -52,35 +52,39 @@ uint32_t inputHash(const uint8_t* data, size_t size) {
     return h;
 }
 
-// The input as the loop will read it: pieces of at most LINE_CHARS characters,
-// each ending after its LF if it has one. A piece that sets timeout_turn
-// above max_turn_ms is rewritten to max_turn_ms, keeping every other piece
-// and every piece boundary as it was. The match time and the time left need
-// no bound: the turn time caps the budget (and 0 means as fast as possible).
+// The input with every line that sets timeout_turn above max_turn_ms
+// rewritten to max_turn_ms, every other line (and where each ends) kept as
+// it was. A line is what the loop reads as one: up to its LF; one too long
+// for the loop's buffer is refused there and stays. The match time and the
+// time left need no bound: the turn time caps the budget (and 0 means as
+// fast as possible).
 std::string withShortTurns(const uint8_t* data, size_t size, uint32_t max_turn_ms) {
     std::string input;
     input.reserve(size);
     size_t at = 0;
     while (at < size) {
         size_t end = at;
-        while (end < size && end - at < static_cast<size_t>(LINE_CHARS)) {
-            if (data[end++] == '\n') break;
-        }
-        char line[LINE_BUFFER] = {};
-        std::memcpy(line, data + at, end - at);
-        size_t n = std::strlen(line);  // the loop, too, stops at a NUL byte
-        if (n > 0 && line[n - 1] == '\n') line[--n] = '\0';
-        if (n > 0 && line[n - 1] == '\r') line[--n] = '\0';
+        while (end < size && data[end] != '\n') ++end;
+        const bool has_lf = end < size;
+        std::string text(reinterpret_cast<const char*>(data + at), end - at);
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        const size_t nul = text.find('\0');
+        if (nul != std::string::npos) text.resize(nul);  // the loop, too, stops at a NUL byte
+        const size_t length = end - at, chars = static_cast<size_t>(LINE_CHARS);
+        const bool too_long = length > chars + 1 || (length == chars + 1 && data[end - 1] != '\r');
         CommandLine cmd;
-        splitCommandLine(line, cmd);
-        if (std::strcmp(cmd.word, "INFO") == 0 && std::strcmp(cmd.arg1, "timeout_turn") == 0 && cmd.arg2[0] != '-' &&
-            infoValue(cmd.arg2) > static_cast<int32_t>(max_turn_ms)) {
+        if (too_long) cmd.word[0] = '\0';
+        else splitCommandLine(text.c_str(), cmd);
+        const char* v = cmd.arg2;
+        const bool plain = v[0] != '\0' && std::strspn(v, "0123456789") == std::strlen(v);
+        if (std::strcmp(cmd.word, "INFO") == 0 && std::strcmp(cmd.arg1, "timeout_turn") == 0 && plain &&
+            countValue(v) > max_turn_ms) {
             input += "INFO timeout_turn " + std::to_string(max_turn_ms);
-            if (end < size || data[end - 1] == '\n') input += '\n';
         } else {
             input.append(reinterpret_cast<const char*>(data + at), end - at);
         }
-        at = end;
+        if (has_lf) input += '\n';
+        at = has_lf ? end + 1 : end;
     }
     return input;
 }
@@ -137,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos.size = 0;
     pos.rule = 0;
     timeout_match = time_left = 0.0;
+    time_left_given = false;
     const uint32_t max_turn_ms = inputHash(data, size) % SEARCHED_SHARE == 0 ? SEARCHED_TURN_MS : QUICK_TURN_MS;
     timeout_turn = max_turn_ms * 0.001;
     time_limits_given = true;
@@ -145,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // RESTART after a search then clears a megabyte, not 128 MiB.
     keepBuiltTables(true);
     max_memory = hash_request = 0;
+    thread_request = 1;
     hash_ceiling = MIN_HASH_BYTES;
     memory_warned = false;
     ProtocolModel model;

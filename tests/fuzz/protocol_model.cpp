@@ -18,26 +18,29 @@
 namespace {
 
 constexpr const char* MEMORY_MESSAGE = "MESSAGE memory limit below what the engine needs";
+constexpr const char* CUT_MESSAGE = "MESSAGE hash_size beyond what this machine holds";
 
-// Reads pieces of text the way the loop's fgets does: at most LINE_CHARS
-// bytes, ending after an LF if there is one; the command is the piece up to
-// its first NUL, less a trailing LF and then a trailing CR.
-struct PieceReader {
+// Reads lines the way the loop does: everything up to the next LF is one
+// line. It is too long when it has more than LINE_CHARS characters, a CR
+// right after them not counting; the command is what is kept of it (its
+// first LINE_CHARS characters, less a trailing CR) up to its first NUL.
+struct LineReader {
     const std::string& text;
     size_t at = 0;
     size_t end_at = std::string::npos;  // where the first END command ends, as the input thread finds it
 
-    bool next(std::string& line) {
+    bool next(std::string& line, bool& too_long) {
         if (at >= text.size()) return false;
-        size_t end = at;
-        while (end < text.size() && end - at < static_cast<size_t>(LINE_CHARS))
-            if (text[end++] == '\n') break;
+        const size_t lf = text.find('\n', at);
+        const size_t end = lf == std::string::npos ? text.size() : lf;
         line.assign(text, at, end - at);
-        at = end;
+        at = lf == std::string::npos ? text.size() : lf + 1;
+        const size_t chars = static_cast<size_t>(LINE_CHARS);
+        too_long = line.size() > chars + 1 || (line.size() == chars + 1 && line.back() != '\r');
+        if (!too_long && !line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > chars) line.resize(chars);
         const size_t nul = line.find('\0');
         if (nul != std::string::npos) line.resize(nul);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
     }
 };
@@ -70,7 +73,7 @@ struct ReplyReader {
 
 struct Replay {
     ProtocolModel& m;
-    PieceReader in;
+    LineReader in;
     ReplyReader out;
     std::string& why;
     std::string command;  // the current command, for the reason
@@ -109,10 +112,16 @@ struct Replay {
         if (m.stones == 0) return;
         m.board[m.cells[--m.stones]] = 0;
     }
-    void newGame() {
+    void clearBoard() {
         while (m.stones > 0) takeBack();
         m.first_colour = 1;
+    }
+    // START and RESTART: an empty board and a new game's clock.
+    void newGame() {
+        clearBoard();
         m.engine_colour = 1;
+        m.time_left = m.timeout_match;
+        m.time_left_given = false;
     }
 
     // The engine's answer to a move request: MESSAGE lines, then one empty
@@ -153,38 +162,49 @@ struct Replay {
     }
 
     // BOARD (answer set) and YXBOARD, which ends at DONE in any case and
-    // leaves the move to the opponent.
+    // leaves the move to the opponent. The stones are checked among
+    // themselves before anything changes; then they are the position.
     bool board(bool& input_ended, bool answer) {
-        const int stones_before = m.stones;
-        const uint16_t first_before = m.first_colour;
         bool refused = !started();
+        Cell listed_cells[MAX_CELLS];
+        Colour colours[MAX_CELLS];
+        bool listed[MAX_CELLS] = {};
+        int n = 0, ones = 0, twos = 0;
         std::string line;
+        bool too_long = false;
         for (;;) {
-            if (!in.next(line)) {  // the block never ends: its stones stay
+            if (!in.next(line, too_long)) {  // the block never ends: nothing changes
                 input_ended = true;
                 return true;
             }
-            if (answer ? line == "DONE" : anyCase(line, "DONE")) break;
-            if (refused) continue;
+            if (!too_long && (answer ? line == "DONE" : anyCase(line, "DONE"))) break;
+            if (refused || (!too_long && line.empty())) continue;
             CommandLine stone;
             splitCommandLine(line.c_str(), stone);
-            const Cell c = cellAt(smallNumber(stone.word), smallNumber(stone.arg1));
-            const int k = smallNumber(stone.arg2);
-            if (c == NONE16 || (k != 1 && k != 2)) {
+            const int x = smallNumber(stone.word), y = smallNumber(stone.arg1), k = smallNumber(stone.arg2);
+            if (too_long || x < 0 || y < 0 || x >= m.size || y >= m.size || (k != 1 && k != 2) ||
+                listed[y * m.size + x]) {
                 refused = true;
                 continue;
             }
-            place(c, static_cast<Colour>(k));
-            if (m.stones == 1) m.first_colour = static_cast<uint16_t>(k);
+            listed[y * m.size + x] = true;
+            listed_cells[n] = static_cast<Cell>(y * m.size + x);
+            colours[n++] = static_cast<Colour>(k);
+            (k == 1 ? ones : twos) += 1;
         }
-        if (!refused && answer && m.stones >= cells()) refused = true;
-        if (refused) {
-            while (m.stones > stones_before) takeBack();
-            m.first_colour = first_before;
-            return expectError();
-        }
+        if (refused || (answer && n >= cells())) return expectError();
+        // The colour that moved first: after BOARD the engine's colour 1 is
+        // to move, so equal counts name 1 and one more 2 names 2; after
+        // YXBOARD the colour with one stone more; else the first listed.
+        Colour first = n > 0 ? colours[0] : 1;
+        if (twos == ones + 1) first = 2;
+        else if (answer && ones == twos) first = 1;
+        else if (!answer && ones == twos + 1) first = 1;
+        clearBoard();
+        m.first_colour = first;
+        for (int i = 0; i < n; ++i) place(listed_cells[i], colours[i]);
         const Colour to_move = m.stones % 2 == 0 ? m.first_colour : opp(m.first_colour);
-        m.engine_colour = answer ? to_move : opp(to_move);
+        m.engine_colour = answer ? 1 : opp(to_move);
         return answer ? expectMove() : true;
     }
 
@@ -195,15 +215,49 @@ struct Replay {
         return i == word.size() && upper[i] == '\0';
     }
 
-    static uint32_t timeMs(const char* text) {
-        const int32_t v = infoValue(text);
-        return text[0] == '-' || v < 0 ? 0 : static_cast<uint32_t>(v);
+    // A time value: digits (beyond 2^31 - 1 ms, that), or '-' and digits
+    // (0); -1 for anything else.
+    static int64_t timeMs(const std::string& text) {
+        const bool negative = !text.empty() && text[0] == '-';
+        const std::string digits = negative ? text.substr(1) : text;
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+        if (negative) return 0;
+        const size_t first = digits.find_first_not_of('0');
+        if (first == std::string::npos) return 0;
+        if (digits.size() - first > 10) return INT32_MAX;
+        const long long v = std::stoll(digits.substr(first));
+        return v > INT32_MAX ? INT32_MAX : v;
+    }
+
+    bool timeSetting(const CommandLine& cmd) {
+        const int64_t ms = timeMs(cmd.arg2);
+        if (ms < 0) return expectError();
+        const std::string key = cmd.arg1;
+        if (key == "timeout_match") {
+            m.timeout_match = static_cast<uint32_t>(ms);
+            if (!m.time_left_given) m.time_left = m.timeout_match;
+        }
+        if (key == "timeout_turn") m.timeout_turn = static_cast<uint32_t>(ms);
+        if (key == "time_left") {
+            m.time_left = static_cast<uint32_t>(ms);
+            m.time_left_given = true;
+        }
+        return true;
+    }
+
+    // The memory settings are fitted again once there is a board: the
+    // threads provided are then the ones asked for (or fewer under a
+    // limit), and MESSAGE lines may say what a limit or the machine took.
+    void fitted() {
+        if (!started()) return;
+        m.threads = m.thread_request;
+        out.skip(MEMORY_MESSAGE);
+        out.skip(CUT_MESSAGE);
     }
 
     bool info(const CommandLine& cmd) {
-        if (std::strcmp(cmd.arg1, "timeout_match") == 0) m.timeout_match = timeMs(cmd.arg2);
-        if (std::strcmp(cmd.arg1, "timeout_turn") == 0) m.timeout_turn = timeMs(cmd.arg2);
-        if (std::strcmp(cmd.arg1, "time_left") == 0) m.time_left = timeMs(cmd.arg2);
+        for (const char* key : {"timeout_match", "timeout_turn", "time_left", "time_increment"})
+            if (std::strcmp(cmd.arg1, key) == 0) return timeSetting(cmd);
         if (std::strcmp(cmd.arg1, "max_depth") == 0) {
             const uint64_t v = countValue(cmd.arg2);
             m.max_depth = v > MAX_CELLS ? MAX_CELLS : static_cast<uint32_t>(v);
@@ -211,7 +265,8 @@ struct Replay {
         if (std::strcmp(cmd.arg1, "max_node") == 0) m.max_nodes = countValue(cmd.arg2);
         if (std::strcmp(cmd.arg1, "thread_num") == 0) {
             const uint64_t v = countValue(cmd.arg2);
-            m.threads = v < 1 ? 1 : v > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<uint32_t>(v);
+            m.thread_request = v < 1 ? 1 : v > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : static_cast<uint32_t>(v);
+            fitted();
         }
         if (std::strcmp(cmd.arg1, "show_detail") == 0) m.show_detail = countValue(cmd.arg2) != 0;
         if (std::strcmp(cmd.arg1, "max_memory") == 0) return memorySetting(cmd.arg2, 1, m.max_memory);
@@ -246,33 +301,57 @@ struct Replay {
         return true;
     }
 
-    // A byte count (digits only, saturating): ERROR for anything else. When
-    // even the smallest table does not fit, a MESSAGE says so (once a
-    // setting), which the model lets pass.
+    // A byte count (digits only, saturating): ERROR for anything else.
     bool memorySetting(const char* text, uint64_t unit, uint64_t& setting) {
         if (text[0] == '\0' || std::strspn(text, "0123456789") != std::strlen(text)) return expectError();
         const uint64_t v = countValue(text);
         setting = v > UINT64_MAX / unit ? UINT64_MAX : v * unit;
-        out.skip(MEMORY_MESSAGE);
+        fitted();
         return true;
     }
 
-    bool stone(const CommandLine& cmd, Colour k) {
+    // B: the colour that moved first; W: the other.
+    bool stone(const CommandLine& cmd, bool black) {
         if (!started()) return expectError();
         const Cell c = cellAt(smallNumber(cmd.arg1), smallNumber(cmd.arg2));
         if (c == NONE16) return expectError();
-        place(c, k);
+        place(c, black ? m.first_colour : opp(m.first_colour));
         return true;
+    }
+
+    // TAKEBACK x,y: only the last stone, named.
+    bool takeBackNamed(const CommandLine& cmd) {
+        if (!started()) return expectError();
+        const int x = smallNumber(cmd.arg1), y = smallNumber(cmd.arg2);
+        if (m.stones == 0 || x < 0 || y < 0 || x >= m.size || y >= m.size || m.cells[m.stones - 1] != y * m.size + x)
+            return expectError();
+        takeBack();
+        return expectReply("OK", false);
+    }
+
+    // The words the loop knows: a line too long that starts with one gets
+    // ERROR, any other UNKNOWN.
+    static bool knownWord(const std::string& w) {
+        for (const char* word : {"START", "TURN", "BEGIN", "BOARD", "INFO", "END", "ABOUT", "RESTART", "TAKEBACK", "B", "W", "U"})
+            if (w == word) return true;
+        for (const char* word : {"YXBOARD", "YXHASHCLEAR", "YXSHOWFORBID", "YXSTOP", "STOP"})
+            if (anyCase(w, word)) return true;
+        return false;
     }
 
     bool run() {
         std::string line;
-        while (in.next(line)) {
+        bool too_long = false;
+        while (in.next(line, too_long)) {
             command = line;
-            if (line.empty()) continue;
             CommandLine cmd;
             splitCommandLine(line.c_str(), cmd);
             const std::string w = cmd.word;
+            if (too_long) {
+                if (!(knownWord(w) ? expectError() : expectReply("UNKNOWN", false))) return false;
+                continue;
+            }
+            if (line.empty()) continue;
             bool ok = true;
             if (w == "START") {
                 const int n = smallNumber(cmd.arg1);
@@ -280,7 +359,7 @@ struct Replay {
                     m.size = static_cast<uint16_t>(n);
                     m.rule = 0;
                     newGame();
-                    out.skip(MEMORY_MESSAGE);  // START fits the table to the limit again
+                    fitted();  // START fits the table and the threads again
                     ok = expectReply("OK", false);
                 } else {
                     ok = expectError();
@@ -307,14 +386,9 @@ struct Replay {
                     ok = expectReply("OK", false);
                 }
             } else if (w == "TAKEBACK") {
-                if (!started()) {
-                    ok = expectError();
-                } else {
-                    takeBack();
-                    ok = expectReply("OK", false);
-                }
+                ok = takeBackNamed(cmd);
             } else if (w == "B" || w == "W") {
-                ok = stone(cmd, w == "B" ? 1 : 2);
+                ok = stone(cmd, w == "B");
             } else if (w == "U") {
                 if (started())
                     takeBack();
@@ -339,9 +413,11 @@ struct Replay {
 // Where the input thread stops reading: after the first END outside a
 // BOARD or YXBOARD block.
 size_t endOfReading(const std::string& input) {
-    PieceReader in{input};
+    LineReader in{input};
     enum { NO_BLOCK, BOARD_BLOCK, YXBOARD_BLOCK } block = NO_BLOCK;
-    for (std::string line; in.next(line);) {
+    bool too_long = false;
+    for (std::string line; in.next(line, too_long);) {
+        if (too_long) continue;  // neither END nor a block's start or end
         CommandLine cmd;
         splitCommandLine(line.c_str(), cmd);
         if (block == NO_BLOCK && std::strcmp(cmd.word, "END") == 0) return in.at;
@@ -379,7 +455,10 @@ bool engineMatchesModel(const Position& pos, const ProtocolModel& model, std::st
     if (limits.max_depth != model.max_depth) return differs("max_depth", limits.max_depth, model.max_depth);
     if (limits.max_nodes != model.max_nodes)
         return differs("max_node", static_cast<long>(limits.max_nodes), static_cast<long>(model.max_nodes));
-    if (limits.threads != model.threads) return differs("thread_num", limits.threads, model.threads);
+    if (thread_request != model.thread_request) return differs("thread_num", thread_request, model.thread_request);
+    if (max_memory == 0 ? limits.threads != model.threads
+                        : limits.threads > model.threads || (model.threads > 0 && limits.threads < 1))
+        return differs("threads provided", limits.threads, model.threads);
     if (limits.show_detail != model.show_detail) return differs("show_detail", limits.show_detail, model.show_detail);
     if (model.size == 0) return true;
     if (pos.rule != model.rule) return differs("rule", pos.rule, model.rule);

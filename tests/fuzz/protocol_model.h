@@ -1,5 +1,5 @@
 // A second account of the protocol loop for the fuzz target: it reads the
-// same input the loop read, piece by piece as the loop reads it, keeps what
+// same input the loop read, line by line as the loop reads it, keeps what
 // each command must do to the match (board size, rule, stones in order, the
 // engine's colour, the time settings and limits) and checks every reply line
 // the loop wrote against it. The engine's own moves are taken from its
@@ -29,10 +29,12 @@ struct ProtocolModel {
     uint32_t timeout_match = 0;
     uint32_t timeout_turn = 0;
     uint32_t time_left = 0;
+    bool time_left_given = false;  // in this game: until then time_left follows timeout_match
     // The limits INFO sets (max_depth, max_node, thread_num, show_detail).
     uint32_t max_depth = 0;
     uint64_t max_nodes = 0;
-    uint32_t threads = 0;
+    uint32_t thread_request = 1;  // as INFO thread_num asked
+    uint32_t threads = 0;         // provided: 0 before START, then what was asked, or fewer under max_memory
     bool show_detail = false;
     // The memory settings in bytes (INFO max_memory, INFO hash_size).
     uint64_t max_memory = 0;

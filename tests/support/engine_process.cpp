@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,10 @@ bool startEngine(EngineProcess& engine, const char* path) {
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        if (engine.address_limit > 0) {
+            const rlimit limit = {static_cast<rlim_t>(engine.address_limit), static_cast<rlim_t>(engine.address_limit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
         execl(binary, binary, static_cast<char*>(nullptr));
         _exit(127);
     }

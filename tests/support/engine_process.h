@@ -11,6 +11,9 @@ struct EngineProcess {
     int from_engine = -1;  // read end of the engine's stdout
     int from_stderr = -1;  // read end of the engine's stderr
     std::string pending;   // bytes read past the last returned line
+    // Set before startEngine: an address-space limit (RLIMIT_AS, bytes) the
+    // engine gets from its start, as ulimit -v gives one; 0: none.
+    long address_limit = 0;
 };
 
 // Starts the binary (the one named by the environment variable MORVANE_ENGINE,
