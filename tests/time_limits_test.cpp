@@ -1,7 +1,9 @@
 // Time limits at their edges, through the engine binary as a manager drives
 // it: time_left of 0, 1 and 50 ms and negative, timeout_turn 0, a turn limit
-// above the time left, limits changed between moves, and values at the
-// 32-bit edges. Whatever they are, the answer is a legal move and comes
+// above the time left, limits changed between moves, values at the 32-bit
+// edges, values that are no number (refused, the limit kept) and a match
+// time with no time_left yet (all of it left). Whatever they are, the answer
+// is a legal move and comes
 // within min(timeout_turn, time_left) of writing the request when that is
 // positive, and within 50 ms when it is not.
 //
@@ -38,7 +40,9 @@ constexpr int ATTEMPTS = 3;
 struct Request {
     std::string info;
     std::string request;
-    int limit_ms;  // what the request must be answered within
+    int limit_ms;     // what the request must be answered within
+    int errors = 0;   // ERROR lines the INFO lines get: values that are no time
+    int min_ms = 0;   // what the answer must take at least: the time is used
 };
 
 struct Case {
@@ -78,11 +82,27 @@ std::vector<Case> cases() {
         // a wrapped value; the other limits still hold.
         {"BeyondThirtyTwoBits", {{times("4294967296", "300", "4294967295"), OPENING, 300},
                                  {"INFO timeout_turn 99999999999\nINFO time_left 100\n", "TURN 0,0\n", 100}}},
+        // A value that is no plain number is refused and the limit before
+        // it stays; a plain one is the new limit.
+        {"NoTimeValues",
+         {{times("0", "300", "0"), OPENING, 300},
+          {"INFO timeout_turn abc\nINFO timeout_turn 12abc\nINFO timeout_turn +100\nINFO timeout_turn 0x100\n"
+           "INFO timeout_turn 1e9\nINFO timeout_turn 1.5\nINFO timeout_turn\nINFO timeout_turn 9" + std::string(70, '9') + "\n",
+           "TURN 0,0\n", 300, 8},
+          {"INFO timeout_turn 150\nINFO timeout_turn -\n", "TURN 14,14\n", 150, 1},
+          {"INFO timeout_match 4294967296x\nINFO timeout_match 99999999999999999999999\nINFO time_left 1e2\n"
+           "INFO time_left 100\nINFO time_increment 5s\n",
+           "TURN 0,14\n", 100, 3}}},
+        // The match time alone: the time left is all of it, a 24th of which
+        // the move may use (the reply to the corner stone may be a quick win).
+        {"MatchTimeWithoutTimeLeft", {{"INFO timeout_turn 5000\nINFO timeout_match 10000\n", OPENING, 1000, 0, 100},
+                                      {"", "TURN 0,0\n", 1000}}},
     };
 }
 
 struct Answer {
     bool legal = false;
+    int errors = 0;
     std::string line;
     double ms = 0.0;
 };
@@ -102,6 +122,10 @@ Answer timedAnswer(EngineProcess& engine, const Request& r) {
     if (!sendText(engine, r.request)) return a;
     for (std::string line; readLine(engine, line, 30000);) {
         if (line.rfind("MESSAGE ", 0) == 0) continue;
+        if (line.rfind("ERROR", 0) == 0 && a.errors < r.errors) {
+            ++a.errors;
+            continue;
+        }
         a.legal = isMoveLine(line);
         a.line = line;
         break;
@@ -141,6 +165,7 @@ TEST_P(TimeLimits, AnswerWithinTheLimit) {
         for (size_t i = 0; i < c.requests.size(); ++i) {
             const Answer a = timedAnswer(engine, c.requests[i]);
             ASSERT_TRUE(a.legal) << "request " << i + 1 << " answered \"" << a.line << "\"";
+            ASSERT_EQ(a.errors, c.requests[i].errors) << "request " << i + 1;
             fastest[i] = std::min(fastest[i], a.ms);
             all_within = all_within && a.ms <= c.requests[i].limit_ms;
         }
@@ -150,6 +175,7 @@ TEST_P(TimeLimits, AnswerWithinTheLimit) {
         const int limit = c.requests[i].limit_ms + (SANITIZED ? SANITIZED_EXTRA_MS : 0);
         EXPECT_LE(fastest[i], limit) << "request " << i + 1 << " (" << c.requests[i].request.substr(0, 5)
                                      << "...): fastest of " << ATTEMPTS << " answers";
+        EXPECT_GE(fastest[i], c.requests[i].min_ms) << "request " << i + 1 << ": fastest of " << ATTEMPTS << " answers";
     }
 }
 
