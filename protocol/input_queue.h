@@ -6,7 +6,8 @@
 // loop takes the lines in order. Two kinds of line act at once instead of
 // waiting their turn: YXSTOP or STOP (any case) while a decision runs ends it
 // as on a time-out, and END while a decision runs ends it too and tells the
-// loop not to answer. A line too long for the buffer is none of them. The reader stops after END and at the end of input.
+// loop not to answer. A line too long for the buffer is none of them. The
+// reader stops after END and at the end of input.
 //
 // Shared between the two threads: the queue and its flags (under one mutex)
 // and the search's stop_requested flag. Nothing else.

@@ -41,7 +41,8 @@ void fitMemory() {
     const uint64_t limit = max_memory != 0 ? max_memory : hash_request == 0 ? DEFAULT_PROCESS_BYTES : 0;
     uint32_t threads = thread_request;
     size_t bytes = hashBytesWithin(limit, requested, bytesBesideTheTable(threads));
-    while (bytes == 0 && max_memory != 0 && threads > 1) bytes = hashBytesWithin(limit, requested, bytesBesideTheTable(--threads));
+    while (bytes == 0 && max_memory != 0 && threads > 1)
+        bytes = hashBytesWithin(limit, requested, bytesBesideTheTable(--threads));
     const size_t table = bytes == 0 ? MIN_HASH_BYTES : bytes;
     // What shrinks gives its memory back before what grows takes it, so that
     // the two never exceed the limit together.
@@ -50,7 +51,9 @@ void fitMemory() {
     resizeHashTable(table);
 
     if (max_memory != 0 && (bytes == 0 || threads < thread_request) && !memory_warned) {
-        std::fprintf(message_out, "MESSAGE memory limit below what the engine needs: playing with a %zu MiB hash table and %u of %u threads\n",
+        std::fprintf(message_out,
+                     "MESSAGE memory limit below what the engine needs: playing with a %zu MiB hash table and %u "
+                     "of %u threads\n",
                      hashTableBytes() >> 20, limits.threads, thread_request);
         memory_warned = true;
     }

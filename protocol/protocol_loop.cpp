@@ -1,9 +1,10 @@
 // The protocol command loop.
 //
 // The manager's input is never trusted: a move off the board or on an
-// occupied cell, a move before START, or a move request on a full board gets
-// an ERROR line and changes nothing; an unknown command gets UNKNOWN; the end
-// of input ends the loop like END.
+// occupied cell, a move before START, a move request on a full board, a
+// TAKEBACK of any cell but the last stone, a time value that is no number or
+// a line too long for the buffer gets an ERROR line and changes nothing; an
+// unknown command gets UNKNOWN; the end of input ends the loop like END.
 #include "protocol/protocol_loop.h"
 
 #include <cstring>
@@ -299,7 +300,8 @@ void commandTakeback(Position& pos, FILE* out, const CommandLine& cmd) {
 // A word the loop carries out. A line too long for the buffer is answered
 // ERROR when it starts with one, UNKNOWN otherwise, and never carried out.
 bool isCommandWord(const char* w) {
-    for (const char* word : {"START", "TURN", "BEGIN", "BOARD", "INFO", "END", "ABOUT", "RESTART", "TAKEBACK", "B", "W", "U"})
+    for (const char* word :
+         {"START", "TURN", "BEGIN", "BOARD", "INFO", "END", "ABOUT", "RESTART", "TAKEBACK", "B", "W", "U"})
         if (std::strcmp(w, word) == 0) return true;
     for (const char* word : {"YXBOARD", "YXHASHCLEAR", "YXSHOWFORBID"})
         if (isWordAnyCase(w, word)) return true;

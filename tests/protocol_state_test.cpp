@@ -114,7 +114,8 @@ TEST_F(ProtocolState, GameTakenBackMoveByMoveEndsEmpty) {
             }
         while (pos.ply > 0) {
             const Cell last = back(pos.played);
-            ASSERT_EQ(run("TAKEBACK " + std::to_string(last % size) + "," + std::to_string(last / size) + "\n"), "OK\n");
+            const std::string named = std::to_string(last % size) + "," + std::to_string(last / size);
+            ASSERT_EQ(run("TAKEBACK " + named + "\n"), "OK\n");
             if (!expectMatchesRecount("after TAKEBACK")) return;
         }
         EXPECT_EQ(differenceFrom(empty), "");

@@ -87,7 +87,8 @@ std::vector<Case> cases() {
         {"NoTimeValues",
          {{times("0", "300", "0"), OPENING, 300},
           {"INFO timeout_turn abc\nINFO timeout_turn 12abc\nINFO timeout_turn +100\nINFO timeout_turn 0x100\n"
-           "INFO timeout_turn 1e9\nINFO timeout_turn 1.5\nINFO timeout_turn\nINFO timeout_turn 9" + std::string(70, '9') + "\n",
+           "INFO timeout_turn 1e9\nINFO timeout_turn 1.5\nINFO timeout_turn\nINFO timeout_turn 9" +
+               std::string(70, '9') + "\n",
            "TURN 0,0\n", 300, 8},
           {"INFO timeout_turn 150\nINFO timeout_turn -\n", "TURN 14,14\n", 150, 1},
           {"INFO timeout_match 4294967296x\nINFO timeout_match 99999999999999999999999\nINFO time_left 1e2\n"

@@ -332,7 +332,8 @@ struct Replay {
     // The words the loop knows: a line too long that starts with one gets
     // ERROR, any other UNKNOWN.
     static bool knownWord(const std::string& w) {
-        for (const char* word : {"START", "TURN", "BEGIN", "BOARD", "INFO", "END", "ABOUT", "RESTART", "TAKEBACK", "B", "W", "U"})
+        for (const char* word :
+             {"START", "TURN", "BEGIN", "BOARD", "INFO", "END", "ABOUT", "RESTART", "TAKEBACK", "B", "W", "U"})
             if (w == word) return true;
         for (const char* word : {"YXBOARD", "YXHASHCLEAR", "YXSHOWFORBID", "YXSTOP", "STOP"})
             if (anyCase(w, word)) return true;
