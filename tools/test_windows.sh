@@ -20,7 +20,8 @@
 #    while thinking and the other controls) with the .exe as their engine
 #    (MORVANE_ENGINE): the same expectations.
 # 5. START 20 time and resident memory, Windows and Linux in turn, under
-#    350 MB; START 15 after INFO max_memory 64 MiB stays under 64 MiB.
+#    350 MB; START 15 after INFO max_memory 64 MiB stays under 64 MiB, and
+#    START 20 after INFO thread_num 16 under 300 MiB.
 # 6. Complete self-play games through the match runner, the .exe against the
 #    Linux binary or against itself: 15 x 15 rules 0, 1 and 4, 20 x 20 rule
 #    0; no illegal move, time-out, crash or protocol error. Then games under
@@ -182,6 +183,9 @@ probe_start Linux 20 "" "$limit_bytes" "$linux/pbrain-morvane"
 small=$((64 * 1048576))
 probe_start Windows 15 "INFO max_memory $small" "$small" "$wrapper" "$exe"
 probe_start Linux 15 "INFO max_memory $small" "$small" "$linux/pbrain-morvane"
+# Sixteen threads and no limit: the default table gives way to the helpers.
+probe_start Windows 20 "INFO thread_num 16" $((300 * 1048576)) "$wrapper" "$exe"
+probe_start Linux 20 "INFO thread_num 16" $((300 * 1048576)) "$linux/pbrain-morvane"
 
 # --- 6. Self-play games
 echo "--- self-play, Windows engine as A (B: the Linux binary or a second .exe)"
