@@ -68,8 +68,8 @@ bool answerMove(Position& pos, FILE* out, int64_t request_ms) {
 // A time value in milliseconds: digits, or a minus sign and digits (the
 // manager's time_left once the match time is spent: no time at all). A
 // number beyond what 31 bits hold (24 days) is no limit in practice and is
-// kept as that, never wrapped. False for anything else (signs, spaces,
-// hexadecimal, exponents, garbage), which changes no setting.
+// kept as that, never wrapped. False for anything else (a plus sign,
+// hexadecimal, exponents, fractions, garbage), which changes no setting.
 bool timeValue(const char* text, uint32_t& ms) {
     const bool negative = text[0] == '-';
     const char* digits = negative ? text + 1 : text;
