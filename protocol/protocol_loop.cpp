@@ -13,6 +13,7 @@
 #include "position/position.h"
 #include "protocol/input_queue.h"
 #include "protocol/match_settings.h"
+#include "protocol/swap2_command.h"
 #include "protocol/version.h"
 #include "search/decision.h"
 #include "search/hash_table.h"
@@ -335,6 +336,8 @@ int runProtocolLoop(FILE* in, FILE* out) {
             commandBegin(pos, out, line.arrived_ms, go_on);
         } else if (std::strcmp(w, "BOARD") == 0) {
             go_on = commandBoard(pos, out, line.arrived_ms, true);
+        } else if (std::strcmp(w, "SWAP2BOARD") == 0) {
+            go_on = commandSwap2Board(pos, out, line.arrived_ms);
         } else if (std::strcmp(w, "INFO") == 0) {
             commandInfo(pos, out, cmd);
         } else if (std::strcmp(w, "END") == 0) {
