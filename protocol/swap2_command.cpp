@@ -4,6 +4,7 @@
 #include "position/move_making.h"
 #include "protocol/input_queue.h"
 #include "protocol/protocol_loop.h"
+#include "search/search_settings.h"
 #include "search/swap2.h"
 
 namespace {
@@ -32,7 +33,10 @@ void addStone(const Position& pos, OpeningBlock& block, const char* text) {
     block.cells[block.count++] = cell;
 }
 
+// Under INFO show_detail 1 an analysis GUI sees the value behind the answer
+// first, as it sees a decision's iterations.
 void writeAnswer(const Position& pos, FILE* out, const Swap2Answer& a) {
+    if (limits.show_detail) std::fprintf(out, "MESSAGE swap2 value %d depth %d\n", a.value, a.depth);
     if (a.swap) return void(std::fputs("SWAP\n", out));
     for (int i = 0; i < a.count; ++i)
         std::fprintf(out, "%s%d,%d", i == 0 ? "" : " ", a.cells[i] % pos.size, a.cells[i] / pos.size);

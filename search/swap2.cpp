@@ -18,12 +18,15 @@ namespace {
 constexpr Colour BLACK = 1;
 constexpr Colour WHITE = 2;
 
-// A value this close to 0 is even as far as the evaluation can tell: it is
-// half the weight of the least pattern that means anything (a closed two),
-// so no single pattern separates two values within it. The second player
-// then sees no colour worth taking and places two stones; and proposals
-// within it of the most even one count as near-balanced and vary.
+// Proposals whose values lie within this much of the most even one's count
+// as near-balanced, and the proposals vary among them: it is half the
+// weight of the least pattern that means anything (a closed two), so no
+// single pattern separates two values within it.
 constexpr Score EVEN_MARGIN = 30;
+// The second player places two stones only when the value is within this
+// of even, where its sign says next to nothing; otherwise it takes the
+// colour the value favours.
+constexpr Score TWO_STONES_MARGIN = 10;
 // The screen: every candidate placement gets a search this deep (cheap on a
 // nearly empty board); the most even of them are searched deeper.
 constexpr int SCREEN_DEPTH = 3;
@@ -168,13 +171,14 @@ Score evenValue(Score before, Score last) {
 struct Judgement {
     Score value;
     Cell best;
+    int depth;  // of the deepest iteration behind the value
 };
 
 Judgement judge(Position& pos, Colour side, int64_t deadline, int max_depth) {
-    Judgement j{0, front(pos.candidates)};
+    Judgement j{0, front(pos.candidates), SCREEN_DEPTH};
     bool timed_out = false;
     Cell move = NONE16;
-    if (threatWin(pos, side, deadline, move, timed_out)) return {WIN_SCORE - pos.ply, move};
+    if (threatWin(pos, side, deadline, move, timed_out)) return {WIN_SCORE - pos.ply, move, 0};
     // The screen's depths always finish: an answer has a value even when no
     // time is left.
     Score last = 0, before = 0;
@@ -188,6 +192,7 @@ Judgement judge(Position& pos, Colour side, int64_t deadline, int max_depth) {
         before = last;
         last = v;
         j.best = best;
+        j.depth = d;
         pace.finished();
     }
     j.value = evenValue(before, last);
@@ -337,64 +342,6 @@ void sortByEvenness(Placement* items, int count) {
     }
 }
 
-// Screens every placement of the pool and then searches the most even ones
-// deeper; returns the pool's most even placements first, and how many of
-// them are near-balanced. A placement after which either side has a forced
-// win by the threat searches is dropped, unless every one is.
-int rankPlacements(Position& pos, Pool& pool, int64_t deadline, int max_depth) {
-    const Colour side = colourOfStone(pos.ply + pool.items[0].count);
-    const int64_t screen_deadline = shareOf(deadline, SCREEN_SHARE);
-    int kept = 0;
-    for (int i = 0; i < pool.count; ++i) {
-        Placement p = pool.items[i];
-        for (int k = 0; k < p.count; ++k) makeMove(pos, p.cells[k], colourOfStone(pos.ply));
-        bool timed_out = false, late = false;
-        Cell unused = NONE16;
-        uint16_t distance = 0;
-        bool won = checkOutcome(pos, side, distance) != OUTCOME_NONE || threatWin(pos, side, screen_deadline, unused, timed_out);
-        late = timed_out;
-        if (!won && !late) won = threatWin(pos, opp(side), screen_deadline, unused, timed_out);
-        late = late || timed_out;
-        if (!won) {
-            Score before = 0;
-            searchOnce(pos, side, SCREEN_DEPTH - 1, deadline, false, before, unused);
-            searchOnce(pos, side, SCREEN_DEPTH, deadline, false, p.deepest, unused);
-            p.value = evenValue(before, p.deepest);
-        }
-        for (int k = 0; k < p.count; ++k) unmakeMove(pos);
-        // The screen ran out of time: the placements screened so far serve.
-        if (late && kept > 0) break;
-        if (!won || (i == pool.count - 1 && kept == 0)) pool.items[kept++] = p;
-    }
-    sortByEvenness(pool.items, kept);
-    const int deep = kept < DEEP_CANDIDATES ? kept : DEEP_CANDIDATES;
-    // Rounds of deeper searches, every placement one iteration deeper each
-    // round: only whole rounds count, so the values compared are of the
-    // same depths.
-    Pace pace;
-    Score values[DEEP_CANDIDATES];
-    for (int d = SCREEN_DEPTH + 1; d <= max_depth && pace.roomForNext(deadline); ++d) {
-        bool whole = true;
-        for (int i = 0; i < deep && whole; ++i) {
-            const Placement& p = pool.items[i];
-            for (int k = 0; k < p.count; ++k) makeMove(pos, p.cells[k], colourOfStone(pos.ply));
-            Cell unused = NONE16;
-            whole = searchOnce(pos, side, d, deadline, true, values[i], unused);
-            for (int k = 0; k < p.count; ++k) unmakeMove(pos);
-        }
-        if (!whole) break;
-        pace.finished();
-        for (int i = 0; i < deep; ++i) {
-            pool.items[i].value = evenValue(pool.items[i].deepest, values[i]);
-            pool.items[i].deepest = values[i];
-        }
-    }
-    sortByEvenness(pool.items, deep);
-    int near = 1;
-    while (near < deep && std::abs(pool.items[near].value) <= std::abs(pool.items[0].value) + EVEN_MARGIN) ++near;
-    return near;
-}
-
 // The openings proposed since START, so that a match does not repeat one.
 constexpr int MAX_REMEMBERED = 64;
 StoneKey proposed[MAX_REMEMBERED];
@@ -413,23 +360,86 @@ bool proposedBefore(const StoneKey& key) {
     return false;
 }
 
-// One of the near-balanced placements: the proposal counter says where to
-// start among them, and the first not proposed before in the match is
-// taken (when all were, the counter's). The counter also turns the board.
-Placement propose(Position& pos, Pool& pool, int64_t deadline, int max_depth, int& symmetry) {
-    const int near = rankPlacements(pos, pool, deadline, max_depth);
-    const uint32_t k = proposals_made++;
-    symmetry = static_cast<int>(k % 8);
-    int chosen = static_cast<int>(k % static_cast<uint32_t>(near));
-    for (int i = 0; i < near; ++i) {
-        const int at = (chosen + i) % near;
-        if (!proposedBefore(keyOf(pos, pool.items[at]))) {
-            chosen = at;
-            break;
+// Screens every placement of the pool not proposed before in the match
+// (all of them when every one was) and then searches the most even ones
+// deeper; leaves the pool's most even placements first, and returns how
+// many of them are near-balanced, and the depth of their values. A
+// placement after which either side has a forced win by the threat
+// searches is dropped, unless every one is.
+int rankPlacements(Position& pos, Pool& pool, int64_t deadline, int max_depth, int& depth) {
+    const Colour side = colourOfStone(pos.ply + pool.items[0].count);
+    const int64_t screen_deadline = shareOf(deadline, SCREEN_SHARE);
+    bool fresh_left = false;
+    for (int i = 0; i < pool.count; ++i) fresh_left = fresh_left || !proposedBefore(pool.keys[i]);
+    int kept = 0;
+    Placement fallback{};
+    bool have_fallback = false;
+    for (int i = 0; i < pool.count; ++i) {
+        if (fresh_left && proposedBefore(pool.keys[i])) continue;
+        Placement p = pool.items[i];
+        for (int k = 0; k < p.count; ++k) makeMove(pos, p.cells[k], colourOfStone(pos.ply));
+        bool timed_out = false, late = false;
+        Cell unused = NONE16;
+        uint16_t distance = 0;
+        bool won = checkOutcome(pos, side, distance) != OUTCOME_NONE ||
+                   threatWin(pos, side, screen_deadline, unused, timed_out);
+        late = timed_out;
+        if (!won && !late) won = threatWin(pos, opp(side), screen_deadline, unused, timed_out);
+        late = late || timed_out;
+        if (!won) {
+            Score before = 0;
+            searchOnce(pos, side, SCREEN_DEPTH - 1, deadline, false, before, unused);
+            searchOnce(pos, side, SCREEN_DEPTH, deadline, false, p.deepest, unused);
+            p.value = evenValue(before, p.deepest);
+        }
+        for (int k = 0; k < p.count; ++k) unmakeMove(pos);
+        // The screen ran out of time: the placements screened so far serve.
+        if (late && kept > 0) break;
+        if (!won) pool.items[kept++] = p;
+        else if (!have_fallback) fallback = p, have_fallback = true;
+    }
+    if (kept == 0 && have_fallback) pool.items[kept++] = fallback;
+    depth = SCREEN_DEPTH;
+    sortByEvenness(pool.items, kept);
+    const int deep = kept < DEEP_CANDIDATES ? kept : DEEP_CANDIDATES;
+    // Rounds of deeper searches, every placement one iteration deeper each
+    // round: only whole rounds count, so the values compared are of the
+    // same depths.
+    Pace pace;
+    Score values[DEEP_CANDIDATES];
+    for (int d = SCREEN_DEPTH + 1; d <= max_depth && pace.roomForNext(deadline); ++d) {
+        bool whole = true;
+        for (int i = 0; i < deep && whole; ++i) {
+            const Placement& p = pool.items[i];
+            for (int k = 0; k < p.count; ++k) makeMove(pos, p.cells[k], colourOfStone(pos.ply));
+            Cell unused = NONE16;
+            whole = searchOnce(pos, side, d, deadline, true, values[i], unused);
+            for (int k = 0; k < p.count; ++k) unmakeMove(pos);
+        }
+        if (!whole) break;
+        pace.finished();
+        depth = d;
+        for (int i = 0; i < deep; ++i) {
+            pool.items[i].value = evenValue(pool.items[i].deepest, values[i]);
+            pool.items[i].deepest = values[i];
         }
     }
-    if (proposed_count < MAX_REMEMBERED) proposed[proposed_count++] = keyOf(pos, pool.items[chosen]);
-    return pool.items[chosen];
+    sortByEvenness(pool.items, deep);
+    int near = 1;
+    while (near < deep && std::abs(pool.items[near].value) <= std::abs(pool.items[0].value) + EVEN_MARGIN) ++near;
+    return near;
+}
+
+// One of the near-balanced placements, not proposed before in the match
+// when there is one: the proposal counter chooses among them, and turns
+// the board too.
+Placement propose(Position& pos, Pool& pool, int64_t deadline, int max_depth, int& symmetry, int& depth) {
+    const int near = rankPlacements(pos, pool, deadline, max_depth, depth);
+    const uint32_t k = proposals_made++;
+    symmetry = static_cast<int>(k % 8);
+    const Placement& chosen = pool.items[k % static_cast<uint32_t>(near)];
+    if (proposed_count < MAX_REMEMBERED) proposed[proposed_count++] = keyOf(pos, chosen);
+    return chosen;
 }
 
 Pool pool;  // large for a stack, and used by one answer at a time
@@ -446,30 +456,34 @@ Swap2Answer answerSwap2(Position& pos, int64_t request_ms) {
     pos.nodes = 0;
     pos.node_limit = limits.max_nodes > 0 ? limits.max_nodes : UINT64_MAX;
     const Bounds bounds = answerBounds(request_ms);
-    Swap2Answer answer{false, 0, {0, 0, 0}};
+    Swap2Answer answer{false, 0, {0, 0, 0}, 0, 0};
     pool.count = 0;
     if (pos.ply == 0) {
         // 1. The first three stones; the board is empty, so any of its
         // symmetries gives an opening of the same value.
         listOpenings(pos, pool);
         int symmetry = 0;
-        const Placement p = propose(pos, pool, bounds.deadline, bounds.max_depth, symmetry);
+        const Placement p = propose(pos, pool, bounds.deadline, bounds.max_depth, symmetry, answer.depth);
         answer.count = 3;
+        answer.value = p.value;
         for (int i = 0; i < 3; ++i) answer.cells[i] = mirrored(p.cells[i], symmetry, pos.size);
     } else if (pos.ply == 3) {
         // 2. The second player: the colour the value favours, or two more
         // stones when it is even.
         const Judgement j = judge(pos, WHITE, shareOf(bounds.deadline, CHOICE_SHARE), bounds.max_depth);
-        if (j.value > EVEN_MARGIN) {
+        answer.value = j.value;
+        answer.depth = j.depth;
+        if (j.value > TWO_STONES_MARGIN) {
             answer.count = 1;
             answer.cells[0] = j.best;
-        } else if (j.value < -EVEN_MARGIN) {
+        } else if (j.value < -TWO_STONES_MARGIN) {
             answer.swap = true;
         } else {
             listTwoStones(pos, pool);
             int unused = 0;
-            const Placement p = propose(pos, pool, bounds.deadline, bounds.max_depth, unused);
+            const Placement p = propose(pos, pool, bounds.deadline, bounds.max_depth, unused, answer.depth);
             answer.count = 2;
+            answer.value = p.value;
             answer.cells[0] = p.cells[0];
             answer.cells[1] = p.cells[1];
         }
@@ -477,6 +491,8 @@ Swap2Answer answerSwap2(Position& pos, int64_t request_ms) {
         // 3. The first player again: White and the sixth stone when the
         // value for White, to move, is above even, else Black.
         const Judgement j = judge(pos, WHITE, bounds.deadline, bounds.max_depth);
+        answer.value = j.value;
+        answer.depth = j.depth;
         if (j.value > 0) {
             answer.count = 1;
             answer.cells[0] = j.best;

@@ -17,6 +17,8 @@ struct Swap2Answer {
     bool swap;      // take Black (SWAP); the opponent plays the next stone as White
     int count;      // otherwise the stones to place, in order: 1, 2 or 3
     Cell cells[3];  // (a lone stone: the engine takes White and plays it)
+    Score value;    // the search's value of the position answered, for White to move
+    int depth;      // the depth of the deepest iteration behind it (0: a threat search)
 };
 
 // The answer for the opening on pos: 0, 3 or 5 stones, placed in order with

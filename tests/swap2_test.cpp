@@ -127,6 +127,11 @@ std::vector<Transcript> transcripts() {
              // White's two in the centre, Black's stones in the corners:
              // take White and play the sixth stone.
              {block({"0,0", "7,7", "14,0", "8,8", "0,14"}), {"<stone>"}},
+             // An analysis GUI sees the value behind each answer.
+             {"INFO show_detail 1", {}},
+             {block({}), {"MESSAGE swap2 value *", "<three>"}},
+             {block({"7,7", "0,0", "8,8"}), {"MESSAGE swap2 value -*", "SWAP"}},
+             {"INFO show_detail 0", {}},
              // The answers changed nothing on the board.
              {"BEGIN", {"7,7"}},
              {"END", {}},
