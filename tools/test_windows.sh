@@ -71,7 +71,7 @@ if [ ! -f "$linux/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$linux" -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
 fi
 cmake --build "$linux" -j"$(nproc)" --target pbrain-morvane match_runner protocol_transcript_test decision_protocol_test \
-  protocol_controls_test >/dev/null ||
+  protocol_controls_test swap2_test >/dev/null ||
   { echo "FAIL: Linux build (the engine, the match runner and the protocol tests, MORVANE_TESTS=ON)"; exit 1; }
 
 echo "--- the executable"
@@ -146,7 +146,7 @@ for session in "$root"/tests/windows/*.txt; do
 done
 
 # --- 4. The Linux protocol tests against the executable
-for t in protocol_transcript_test decision_protocol_test protocol_controls_test; do
+for t in protocol_transcript_test decision_protocol_test protocol_controls_test swap2_test; do
   echo "--- $t, engine pbrain-morvane.exe"
   MORVANE_ENGINE="$wrapper" "$linux/$t" --gtest_brief=1 >"$tmp/gtest.log" 2>&1 ||
     { cat "$tmp/gtest.log"; fail "$t under Wine"; }
