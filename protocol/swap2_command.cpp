@@ -12,19 +12,29 @@ namespace {
 constexpr int MAX_OPENING_STONES = 5;
 
 // The stones of the block, checked: each line exactly two coordinates of
-// the board, no cell twice, and 0, 3 or 5 of them. False with a reason.
+// the board, no cell twice, and 0, 3 or 5 of them; fault is the reply to a
+// block refused.
 struct OpeningBlock {
     Cell cells[MAX_OPENING_STONES];
     int count = 0;
     const char* fault = nullptr;
 };
 
+// One or two digits at text, and where they end; -1 for anything else.
+int coordinate(const char*& text) {
+    int n = 0, value = 0;
+    for (; n < 3 && *text >= '0' && *text <= '9'; ++n, ++text) value = value * 10 + (*text - '0');
+    return n == 1 || n == 2 ? value : -1;
+}
+
+// A stone line is "x,y" (or "x y"), one or two digits each, nothing more.
 void addStone(const Position& pos, OpeningBlock& block, const char* text) {
     if (block.fault) return;
-    CommandLine line;
-    splitCommandLine(text, line);
-    const int x = smallNumber(line.word), y = smallNumber(line.arg1);
-    if (line.arg2[0] != '\0' || x < 0 || y < 0 || x >= pos.size || y >= pos.size)
+    const int x = coordinate(text);
+    const bool separated = *text == ',' || *text == ' ';
+    if (separated) ++text;
+    const int y = separated ? coordinate(text) : -1;
+    if (*text != '\0' || x < 0 || y < 0 || x >= pos.size || y >= pos.size)
         return void(block.fault = "ERROR bad SWAP2BOARD line: a stone is x,y on the board\n");
     if (block.count == MAX_OPENING_STONES) return void(block.fault = "ERROR bad SWAP2BOARD block: 0, 3 or 5 stones\n");
     const Cell cell = static_cast<Cell>(y * pos.size + x);

@@ -151,6 +151,8 @@ std::vector<Transcript> transcripts() {
              {block({"7,7", "8,7", "6,6,1"}), {BLOCK_ERROR}}, // a BOARD line
              {block({"7,7", "8", "6,6"}), {BLOCK_ERROR}},
              {block({"7,7", "a,b", "6,6"}), {BLOCK_ERROR}},
+             {block({"7,7", "7,:", "6,6"}), {BLOCK_ERROR}},  // ':' is no digit, though it reads as 10
+             {block({"7,7", "8,7,", "6,6"}), {BLOCK_ERROR}},
              {block({"7,7", "", "6,6"}), {BLOCK_ERROR}},
              {"SWAP2BOARD\n7,7\n8,7\n6,6\ndone", {}},         // only DONE ends it
              {"DONE", {BLOCK_ERROR}},
