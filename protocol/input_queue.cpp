@@ -26,14 +26,15 @@ std::thread reader;
 
 void readAll(FILE* in) {
     InputLine line;
-    // Inside BOARD ... DONE and YXBOARD ... DONE every line is a stone line.
+    // Inside BOARD ... DONE, SWAP2BOARD ... DONE and YXBOARD ... DONE every
+    // line is a stone line.
     enum { NO_BLOCK, BOARD_BLOCK, YXBOARD_BLOCK } block = NO_BLOCK;
     while (readLine(in, line.text)) {
         line.arrived_ms = clockMs();
         CommandLine cmd;
         splitCommandLine(line.text, cmd);
         const bool command = block == NO_BLOCK;
-        if (command && std::strcmp(cmd.word, "BOARD") == 0)
+        if (command && (std::strcmp(cmd.word, "BOARD") == 0 || std::strcmp(cmd.word, "SWAP2BOARD") == 0))
             block = BOARD_BLOCK;
         else if (command && isWordAnyCase(cmd.word, "YXBOARD"))
             block = YXBOARD_BLOCK;

@@ -154,6 +154,7 @@ std::vector<Transcript> transcripts() {
              {block({"7,7", "7,:", "6,6"}), {BLOCK_ERROR}},  // ':' is no digit, though it reads as 10
              {block({"7,7", "8,7,", "6,6"}), {BLOCK_ERROR}},
              {block({"7,7", "", "6,6"}), {BLOCK_ERROR}},
+             {block({"7,7", "END", "6,6"}), {BLOCK_ERROR}},   // inside a block END is a stone line
              {"SWAP2BOARD\n7,7\n8,7\n6,6\ndone", {}},         // only DONE ends it
              {"DONE", {BLOCK_ERROR}},
              // The stone from before the blocks stays, and none of theirs.
