@@ -120,16 +120,21 @@ struct Replay {
     // The engine's answer to a move request: MESSAGE lines, then one empty
     // cell of the board as "x,y", which it plays. No answer at all is right
     // only when END follows: ended is then set.
-    bool expectMove() {
-        std::string line;
+    // The first reply line that is no MESSAGE; false when there is none,
+    // with ended set when END explains it.
+    bool answerLine(std::string& line) {
         for (;;) {
             if (!out.next(line)) {
-                if (in.end_at != std::string::npos && in.at <= in.end_at && out.at >= out.text.size())
-                    return ended = true;
-                return fail("no move line");
+                ended = in.end_at != std::string::npos && in.at <= in.end_at && out.at >= out.text.size();
+                return false;
             }
-            if (line.rfind("MESSAGE ", 0) != 0) break;
+            if (line.rfind("MESSAGE ", 0) != 0) return true;
         }
+    }
+
+    bool expectMove() {
+        std::string line;
+        if (!answerLine(line)) return ended || fail("no move line");
         int x = -1, y = -1;
         char rest = 0;
         if (std::sscanf(line.c_str(), "%d,%d%c", &x, &y, &rest) != 2) return fail("move line \"" + line + "\"");
@@ -226,14 +231,7 @@ struct Replay {
             stones.push_back(c);
         }
         if (refused || (stones.size() != 0 && stones.size() != 3 && stones.size() != 5)) return expectError();
-        for (;;) {
-            if (!out.next(line)) {
-                if (in.end_at != std::string::npos && in.at <= in.end_at && out.at >= out.text.size())
-                    return ended = true;
-                return fail("no Swap2 answer");
-            }
-            if (line.rfind("MESSAGE ", 0) != 0) break;
-        }
+        if (!answerLine(line)) return ended || fail("no Swap2 answer");
         if (line == "SWAP" && !stones.empty()) return true;
         std::vector<int> placed;
         size_t at = 0;
