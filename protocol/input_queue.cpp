@@ -26,7 +26,8 @@ std::thread reader;
 
 void readAll(FILE* in) {
     InputLine line;
-    // Inside BOARD ... DONE and YXBOARD ... DONE every line is a stone line.
+    // Inside BOARD ... DONE, SWAP2BOARD ... DONE and YXBOARD ... DONE every
+    // line is a stone line.
     enum { NO_BLOCK, BOARD_BLOCK, YXBOARD_BLOCK } block = NO_BLOCK;
     while (readLine(in, line.text, line.too_long)) {
         line.arrived_ms = clockMs();
@@ -35,7 +36,7 @@ void readAll(FILE* in) {
         // A line too long is answered as such: it starts no block, ends none
         // and stops nothing.
         const bool command = block == NO_BLOCK && !line.too_long;
-        if (command && std::strcmp(cmd.word, "BOARD") == 0)
+        if (command && (std::strcmp(cmd.word, "BOARD") == 0 || std::strcmp(cmd.word, "SWAP2BOARD") == 0))
             block = BOARD_BLOCK;
         else if (command && isWordAnyCase(cmd.word, "YXBOARD"))
             block = YXBOARD_BLOCK;

@@ -13,6 +13,7 @@
 #include "search/hash_sizing.h"
 #include "search/hash_table.h"
 #include "search/root_threat_checks.h"
+#include "search/swap2.h"
 
 uint64_t max_memory = 0;
 uint64_t hash_request = 0;
@@ -86,6 +87,7 @@ void startMatch(Position& pos, uint16_t size) {
     prepareLineTables(0, size);
     fitMemory();
     loadDefaultParams();
+    resetSwap2Proposals();
     resetGame(pos, 0, size);
     startGameClock();
 }

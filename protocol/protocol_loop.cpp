@@ -14,6 +14,7 @@
 #include "position/position.h"
 #include "protocol/input_queue.h"
 #include "protocol/match_settings.h"
+#include "protocol/swap2_command.h"
 #include "protocol/version.h"
 #include "search/decision.h"
 #include "search/hash_table.h"
@@ -301,7 +302,7 @@ void commandTakeback(Position& pos, FILE* out, const CommandLine& cmd) {
 // ERROR when it starts with one, UNKNOWN otherwise, and never carried out.
 bool isCommandWord(const char* w) {
     for (const char* word :
-         {"START", "TURN", "BEGIN", "BOARD", "INFO", "END", "ABOUT", "RESTART", "TAKEBACK", "B", "W", "U"})
+         {"START", "TURN", "BEGIN", "BOARD", "SWAP2BOARD", "INFO", "END", "ABOUT", "RESTART", "TAKEBACK", "B", "W", "U"})
         if (std::strcmp(w, word) == 0) return true;
     for (const char* word : {"YXBOARD", "YXHASHCLEAR", "YXSHOWFORBID"})
         if (isWordAnyCase(w, word)) return true;
@@ -422,6 +423,8 @@ int runProtocolLoop(FILE* in, FILE* out) {
             commandBegin(pos, out, line.arrived_ms, go_on);
         } else if (std::strcmp(w, "BOARD") == 0) {
             go_on = commandBoard(pos, out, line.arrived_ms, true);
+        } else if (std::strcmp(w, "SWAP2BOARD") == 0) {
+            go_on = commandSwap2Board(pos, out, line.arrived_ms);
         } else if (std::strcmp(w, "INFO") == 0) {
             commandInfo(pos, out, cmd);
         } else if (std::strcmp(w, "END") == 0) {

@@ -12,6 +12,10 @@
 // DONE otherwise (the stones played so far, 1 for its own, 2 for the
 // opponent's); every later one is TURN with the opponent's last move.
 //
+// With --swap2 the opening comes from the Swap2 steps instead, each a
+// SWAP2BOARD block with the stones so far, as GomocupJudge sends them; the
+// game then goes on from the stones the steps placed as above.
+//
 // A failure loses the game for the engine that made it: an ERROR or UNKNOWN
 // reply, a malformed line, output nobody asked for, anything on stderr, an
 // illegal move, an answer after the turn limit or past its match time, a
@@ -53,6 +57,7 @@ struct Settings {
     int max_depth = 0;   // INFO max_depth for both engines, 0 for none
     long long max_nodes = 0;  // INFO max_node for both engines, 0 for none
     bool record = false;  // print every game's moves
+    bool swap2 = false;   // open every game with the Swap2 steps (SWAP2BOARD)
 };
 
 Settings cfg;
@@ -169,6 +174,7 @@ struct Engine {
     std::string err;  // everything written to stderr
     bool games_played = false;  // since START: the next game begins with RESTART
     int games_in_process = 0;   // games this process has finished
+    bool no_swap2 = false;      // answered UNKNOWN to SWAP2BOARD: not asked again
 };
 
 Engine engines[2];
@@ -207,6 +213,7 @@ bool spawn(Engine& e) {
     e.err.clear();
     e.games_played = false;
     e.games_in_process = 0;
+    e.no_swap2 = false;
     return true;
 }
 
@@ -502,6 +509,7 @@ struct GameResult {
     std::vector<std::string> notes;  // reported fouls
     double worst_ms[2] = {0.0, 0.0};  // per colour
     std::vector<int> moves;           // the game record, opening included
+    std::string swap2;                // how the Swap2 steps went, when they were played
 };
 
 // The move request for the side of `colour`, after its INFO time_left: TURN
@@ -544,28 +552,35 @@ Failure readAnswer(Engine& e, const Board& b, double t0, double limit_ms, bool m
     return strayOutput(e);
 }
 
-GameResult playGame(Engine* black, Engine* white, const Opening& opening) {
+// The limit of an answer: the turn limit, or what is left of the match time
+// when that is less; time_left is what the engine is told it has.
+double answerLimit(double used_ms, bool& match_limited, double& time_left) {
+    double limit = cfg.turn_ms;
+    match_limited = false;
+    time_left = 2147483647.0;
+    if (cfg.match_ms > 0) {
+        time_left = std::max(0.0, cfg.match_ms - used_ms);
+        if (time_left < limit) {
+            limit = time_left;
+            match_limited = true;
+        }
+    }
+    return limit <= 0.0 ? NO_TIME_ANSWER_MS : limit;  // a turn limit of 0, or no time left
+}
+
+GameResult lost(GameResult g, int colour, const Failure& f) {
+    g.failed_colour = colour;
+    g.failure = f;
+    g.winner = 3 - colour;
+    return g;
+}
+
+// The game from the stones on b on, each colour having used used_ms of its
+// match time.
+GameResult playOn(Engine* black, Engine* white, Board& b, double used_ms[2], GameResult g) {
     Engine* side[2] = {black, white};
-    GameResult g;
-    const auto lose = [&g](int colour, const Failure& f) {
-        g.failed_colour = colour;
-        g.failure = f;
-        g.winner = 3 - colour;
-        return g;
-    };
-    for (int k = 0; k < 2; ++k) {
-        const Failure f = prepare(*side[k]);
-        if (f.kind != NONE) return lose(k + 1, f);
-    }
-    Board b;
-    b.size = cfg.size;
-    b.cell.assign(static_cast<size_t>(cfg.size * cfg.size), 0);
-    for (size_t i = 0; i < opening.cells.size(); ++i) {
-        b.cell[static_cast<size_t>(opening.cells[i])] = i % 2 == 0 ? 1 : 2;
-        b.moves.push_back(opening.cells[i]);
-    }
+    const auto lose = [&g](int colour, const Failure& f) { return lost(g, colour, f); };
     bool told[2] = {false, false};
-    double used_ms[2] = {0.0, 0.0};
     const int cells = cfg.size * cfg.size;
     while (static_cast<int>(b.moves.size()) < cells) {
         const int colour = b.moves.size() % 2 == 0 ? 1 : 2;
@@ -574,18 +589,9 @@ GameResult playGame(Engine* black, Engine* white, const Opening& opening) {
             const Failure f = strayOutput(*side[k]);
             if (f.kind != NONE) return lose(k + 1, f);
         }
-        // The turn limit, or what is left of the match time when that is less.
-        double limit = cfg.turn_ms;
         bool match_limited = false;
-        double time_left = 2147483647.0;
-        if (cfg.match_ms > 0) {
-            time_left = std::max(0.0, cfg.match_ms - used_ms[colour - 1]);
-            if (time_left < limit) {
-                limit = time_left;
-                match_limited = true;
-            }
-        }
-        if (limit <= 0.0) limit = NO_TIME_ANSWER_MS;  // a turn limit of 0, or no time left
+        double time_left = 0.0;
+        const double limit = answerLimit(used_ms[colour - 1], match_limited, time_left);
         const double t0 = nowMs();
         if (!send(e, moveRequest(b, colour, told[colour - 1], time_left)))
             return lose(colour, crashed(e, "before a move request"));
@@ -620,6 +626,188 @@ GameResult playGame(Engine* black, Engine* white, const Opening& opening) {
     return g;
 }
 
+Board emptyBoard() {
+    Board b;
+    b.size = cfg.size;
+    b.cell.assign(static_cast<size_t>(cfg.size * cfg.size), 0);
+    return b;
+}
+
+void place(Board& b, int cell) {
+    b.cell[static_cast<size_t>(cell)] = b.moves.size() % 2 == 0 ? 1 : 2;
+    b.moves.push_back(cell);
+}
+
+GameResult playGame(Engine* black, Engine* white, const Opening& opening) {
+    Engine* side[2] = {black, white};
+    for (int k = 0; k < 2; ++k) {
+        const Failure f = prepare(*side[k]);
+        if (f.kind != NONE) return lost(GameResult{}, k + 1, f);
+    }
+    Board b = emptyBoard();
+    for (int c : opening.cells) place(b, c);
+    double used_ms[2] = {0.0, 0.0};
+    return playOn(black, white, b, used_ms, GameResult{});
+}
+
+// ---------------------------------------------------------------------------
+// Swap2
+
+// What the engines answered to SWAP2BOARD, for the summary.
+struct Swap2Stats {
+    int proposals = 0;       // three stones placed by an engine
+    int swaps[2] = {0, 0};   // SWAP at the second step, at the third
+    int stays[2] = {0, 0};   // one stone (taking White) at the second step, at the third
+    int two_stones = 0;      // the fourth and fifth stones
+    int unknown[2] = {0, 0}; // UNKNOWN answers by A, by B: the runner's default stood in
+    std::vector<double> answer_ms;
+};
+
+Swap2Stats swap2_stats;
+
+// The cells of a line "x,y x,y ...", each empty on b and distinct; false on
+// anything else.
+bool parseCells(const Board& b, const std::string& line, std::vector<int>& cells) {
+    if (line.empty() || line.find_first_not_of("0123456789, ") != std::string::npos) return false;
+    const char* p = line.c_str();
+    while (*p) {
+        int x, y, used = 0;
+        if (std::sscanf(p, "%d,%d%n", &x, &y, &used) != 2 || !std::isdigit(static_cast<unsigned char>(*p))) return false;
+        if (x < 0 || y < 0 || x >= b.size || y >= b.size) return false;
+        const int c = y * b.size + x;
+        if (b.cell[static_cast<size_t>(c)] != 0 || std::find(cells.begin(), cells.end(), c) != cells.end()) return false;
+        cells.push_back(c);
+        p += used;
+        if (*p == ' ' && p[1] != '\0') ++p;
+        else if (*p) return false;
+    }
+    return true;
+}
+
+// One Swap2 step: SWAP2BOARD with the stones so far, after INFO time_left,
+// and the answer line, timed like a move. unknown: the engine does not play
+// Swap2 (it answered UNKNOWN), which is no failure.
+Failure askSwap2(Engine& e, const Board& b, double& used_ms, std::string& line, bool& unknown) {
+    unknown = e.no_swap2;
+    if (unknown) return Failure{};
+    bool match_limited = false;
+    double time_left = 0.0;
+    const double limit = answerLimit(used_ms, match_limited, time_left);
+    std::string r = "INFO time_left " + std::to_string(static_cast<long long>(time_left)) + "\nSWAP2BOARD\n";
+    for (int m : b.moves) r += cellText(m) + "\n";
+    r += "DONE\n";
+    const double t0 = nowMs();
+    if (!send(e, r)) return crashed(e, "before SWAP2BOARD");
+    const Wait w = answerLine(e, t0 + limit + cfg.tolerance_ms + LATE_GRACE_MS, line);
+    const double took = nowMs() - t0;
+    if (w == Wait::CLOSED) return crashed(e, "instead of a Swap2 answer");
+    if (w == Wait::TIMEOUT) {
+        stop(e);
+        return fail(TIMEOUT, "no Swap2 answer within " + std::to_string(static_cast<int>(took)) + " ms");
+    }
+    unknown = line == "UNKNOWN";
+    if (unknown) {
+        // An engine that does not know the command takes each line of the
+        // block for one: the rest of its UNKNOWN lines come at once, if at all.
+        e.no_swap2 = true;
+        for (size_t i = 0; i < b.moves.size() + 1; ++i) {
+            std::string rest;
+            if (nextLine(e, nowMs() + NO_TIME_ANSWER_MS, rest) != Wait::LINE) break;
+            if (rest != "UNKNOWN") return fail(PROTOCOL, "answered " + quoted(rest) + " to a line of SWAP2BOARD");
+        }
+    } else {
+        used_ms += took;
+        swap2_stats.answer_ms.push_back(took);
+    }
+    if (line.compare(0, 5, "ERROR") == 0) return fail(PROTOCOL, "answered " + quoted(line) + " to SWAP2BOARD");
+    if (took > limit + cfg.tolerance_ms)
+        return fail(TIMEOUT, "answered SWAP2BOARD after " + std::to_string(static_cast<int>(took)) + " ms, past its " +
+                                 (match_limited ? "match time" : "turn limit"));
+    return strayOutput(e);
+}
+
+// The opening by the Swap2 steps between the first player and the second,
+// as GomocupJudge plays them, then the game. An engine that answers UNKNOWN
+// gets the runner's defaults: the opening of the list as its proposal, and
+// no change of colour (the first player Black, the second White). black and
+// white are who played them.
+GameResult playSwap2Game(Engine* first, Engine* second, const Opening& opening, Engine*& black, Engine*& white) {
+    black = first;
+    white = second;
+    Engine* side[2] = {first, second};
+    for (int k = 0; k < 2; ++k) {
+        const Failure f = prepare(*side[k]);
+        if (f.kind != NONE) return lost(GameResult{}, k + 1, f);
+    }
+    GameResult g;
+    Board b = emptyBoard();
+    double used[2] = {0.0, 0.0};  // first, second
+    std::string line;
+    bool unknown = false;
+    std::vector<int> cells;
+    const auto step = [&](int k, const char* what) {
+        g.swap2 += std::string(g.swap2.empty() ? "" : "; ") + side[k]->label + " " + what;
+    };
+    // 1. The first player's three stones.
+    Failure f = askSwap2(*first, b, used[0], line, unknown);
+    if (f.kind != NONE) return lost(g, 1, f);
+    if (unknown) {
+        ++swap2_stats.unknown[first->label - 'A'];
+        cells = opening.cells;
+        step(0, ("UNKNOWN, given " + opening.text).c_str());
+    } else {
+        if (!parseCells(b, line, cells) || cells.size() != 3)
+            return lost(g, 1, fail(PROTOCOL, "answered " + quoted(line) + " to SWAP2BOARD with no stones"));
+        ++swap2_stats.proposals;
+        step(0, line.c_str());
+    }
+    for (int c : cells) place(b, c);
+    // 2. The second player: SWAP, one stone, or two.
+    f = askSwap2(*second, b, used[1], line, unknown);
+    if (f.kind != NONE) return lost(g, 2, f);
+    bool second_black = false;
+    cells.clear();
+    if (unknown) {
+        ++swap2_stats.unknown[second->label - 'A'];
+        step(1, "UNKNOWN, stays White");
+    } else if (line == "SWAP") {
+        ++swap2_stats.swaps[0];
+        second_black = true;
+        step(1, "SWAP");
+    } else if (parseCells(b, line, cells) && (cells.size() == 1 || cells.size() == 2)) {
+        ++(cells.size() == 1 ? swap2_stats.stays[0] : swap2_stats.two_stones);
+        for (int c : cells) place(b, c);
+        step(1, line.c_str());
+    } else {
+        return lost(g, 2, fail(PROTOCOL, "answered " + quoted(line) + " to SWAP2BOARD with three stones"));
+    }
+    // 3. After two stones, the first player chooses: SWAP or the sixth stone.
+    bool first_black = !second_black;
+    if (cells.size() == 2) {
+        f = askSwap2(*first, b, used[0], line, unknown);
+        if (f.kind != NONE) return lost(g, 1, f);
+        cells.clear();
+        if (unknown) {
+            ++swap2_stats.unknown[first->label - 'A'];
+            step(0, "UNKNOWN, stays Black");
+        } else if (line == "SWAP") {
+            ++swap2_stats.swaps[1];
+            step(0, "SWAP");
+        } else if (parseCells(b, line, cells) && cells.size() == 1) {
+            ++swap2_stats.stays[1];
+            first_black = false;
+            place(b, cells[0]);
+            step(0, line.c_str());
+        } else {
+            return lost(g, 1, fail(PROTOCOL, "answered " + quoted(line) + " to SWAP2BOARD with five stones"));
+        }
+    }
+    black = first_black ? first : second;
+    white = first_black ? second : first;
+    double used_ms[2] = {used[first_black ? 0 : 1], used[first_black ? 1 : 0]};
+    return playOn(black, white, b, used_ms, g);
+}
+
 // ---------------------------------------------------------------------------
 // The match
 
@@ -637,6 +825,7 @@ void printGame(int number, int total, const Opening& o, const Engine* black, con
     std::fprintf(stdout, "game %d/%d  opening %d [%s]  Black %c, White %c: %s; slowest answers %.0f and %.0f ms\n", number,
                  total, o.index, o.text.c_str(), black->label, white->label, result.c_str(), g.worst_ms[0],
                  g.worst_ms[1]);
+    if (!g.swap2.empty()) std::fprintf(stdout, "  swap2: %s\n", g.swap2.c_str());
     for (const std::string& n : g.notes) std::fprintf(stdout, "  foul reported, not judged: %s\n", n.c_str());
     if (cfg.record) {
         std::string moves;
@@ -713,6 +902,18 @@ int printSummary() {
                  stats.worst_where.empty() ? "-" : stats.worst_where.c_str(), stats.worst_start_ms);
     std::fprintf(stdout, "  engine memory: peak resident %.1f MiB; resident after a process's first game %.1f MiB, after the last %.1f MiB\n",
                  stats.peak_kb / 1024.0, stats.first_game_kb / 1024.0, stats.last_game_kb / 1024.0);
+    if (cfg.swap2) {
+        std::vector<double> w = swap2_stats.answer_ms;
+        std::sort(w.begin(), w.end());
+        const Swap2Stats& s = swap2_stats;
+        std::fprintf(stdout,
+                     "  swap2: %d proposals; second player SWAP %d, one stone %d, two stones %d; first player SWAP %d, "
+                     "sixth stone %d; UNKNOWN from A %d, from B %d\n",
+                     s.proposals, s.swaps[0], s.stays[0], s.two_stones, s.swaps[1], s.stays[1], s.unknown[0],
+                     s.unknown[1]);
+        std::fprintf(stdout, "  swap2: %zu answers, median %.0f ms, worst %.0f ms\n", w.size(),
+                     w.empty() ? 0.0 : w[w.size() / 2], w.empty() ? 0.0 : w.back());
+    }
     std::fprintf(stdout, "%s\n", failed == 0 ? "PASS" : "FAIL");
     return failed == 0 ? 0 : 1;
 }
@@ -732,6 +933,8 @@ void usage() {
                  "  --depth N             INFO max_depth N for both engines (none)\n"
                  "  --nodes N             INFO max_node N for both engines (none)\n"
                  "  --record              print the moves of every game\n"
+                 "  --swap2               open with the Swap2 steps (SWAP2BOARD); an engine answering UNKNOWN\n"
+                 "                        gets the opening of the list and keeps its colour\n"
                  "  --log                 echo every line exchanged\n");
 }
 
@@ -750,6 +953,7 @@ bool parseArgs(int argc, char** argv) {
         if (a == "--fresh") cfg.fresh = true;
         else if (a == "--log") cfg.log = true;
         else if (a == "--record") cfg.record = true;
+        else if (a == "--swap2") cfg.swap2 = true;
         else if (a == "--depth" && has_value) { if (!intArg(argv[++i], cfg.max_depth)) return false; }
         else if (a == "--nodes" && has_value) {
             int nodes = 0;
@@ -802,7 +1006,10 @@ int main(int argc, char** argv) {
         for (int swap = 0; swap < 2; ++swap) {
             Engine* black = &engines[swap];
             Engine* white = &engines[1 - swap];
-            const GameResult g = playGame(black, white, o);
+            // Under Swap2 engines[swap] is the first player, and the steps
+            // decide who is Black.
+            const GameResult g = cfg.swap2 ? playSwap2Game(&engines[swap], &engines[1 - swap], o, black, white)
+                                           : playGame(black, white, o);
             // A failed engine is in no known state: it starts afresh.
             if (g.failed_colour != 0) stop(*(g.failed_colour == 1 ? black : white));
             sampleMemory();

@@ -38,7 +38,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j"$(nproc)" --target pbrain-morvane match_runner >/dev/null
 
-# size rule openings-file openings timeout_turn timeout_match
+# size rule openings-file openings timeout_turn timeout_match [options]
 # Rule 1 on 20x20 rebuilds the 20-cell line tables at INFO rule (about 0.2 s,
 # charged to the first move), which leaves no time to search within 300 ms.
 # The second series has a short match time, so that the budget also comes
@@ -49,6 +49,8 @@ series=(
   "15 4 renju_26_standard_openings_15x15.txt 1,14 300 30000"
   "20 0 piskvork_openings_20x20.txt 1,2 300 30000"
   "20 1 piskvork_openings_20x20.txt 3,4 500 30000"
+  # The Swap2 steps before the game, as the tournament manager plays them.
+  "15 1 piskvork_openings_15x15.txt 5 300 30000 --swap2"
 )
 
 jobs_max=${MORVANE_MATCH_JOBS:-$(( $(nproc) / 2 ))}
@@ -60,13 +62,13 @@ trap 'rm -rf "$tmp"' EXIT
 started=$(date +%s)
 runs=()
 for s in "${series[@]}"; do
-  read -r size rule file list turn match <<<"$s"
+  read -r size rule file list turn match options <<<"$s"
   extra=""
   if [ -n "$sanitized" ]; then
     list=${list%%,*}
     extra="--tolerance 30000 --start-timeout 120000"
   fi
-  runs+=("--size $size --rule $rule --openings-file $openings/$file --openings $list --turn $turn --match $match $extra")
+  runs+=("--size $size --rule $rule --openings-file $openings/$file --openings $list --turn $turn --match $match $extra ${options:-}")
 done
 # shellcheck source=tools/match_series.sh
 . "$root/tools/match_series.sh"

@@ -72,7 +72,7 @@ if [ ! -f "$linux/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$linux" -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
 fi
 cmake --build "$linux" -j"$(nproc)" --target pbrain-morvane match_runner protocol_transcript_test decision_protocol_test \
-  protocol_controls_test >/dev/null ||
+  protocol_controls_test swap2_test >/dev/null ||
   { echo "FAIL: Linux build (the engine, the match runner and the protocol tests, MORVANE_TESTS=ON)"; exit 1; }
 
 echo "--- the executable"
@@ -147,7 +147,7 @@ for session in "$root"/tests/windows/*.txt; do
 done
 
 # --- 4. The Linux protocol tests against the executable
-for t in protocol_transcript_test decision_protocol_test protocol_controls_test; do
+for t in protocol_transcript_test decision_protocol_test protocol_controls_test swap2_test; do
   echo "--- $t, engine pbrain-morvane.exe"
   MORVANE_ENGINE="$wrapper" "$linux/$t" --gtest_brief=1 >"$tmp/gtest.log" 2>&1 ||
     { cat "$tmp/gtest.log"; fail "$t under Wine"; }
@@ -228,14 +228,16 @@ echo "$i series in $(($(date +%s) - started)) s"
 # either seat, or in both, must play every game move for move as the Linux
 # binary plays it against itself.
 echo "--- node-limited games, the same records as Linux against Linux"
-# size rule openings-file openings
+# size rule openings-file openings [options]; the Swap2 steps too are fixed
+# by the node limit.
 fixed_series=(
   "15 0 piskvork_openings_15x15.txt 1-2"
   "15 4 renju_26_standard_openings_15x15.txt 2"
   "20 1 piskvork_openings_20x20.txt 1"
+  "15 1 piskvork_openings_15x15.txt 1 --swap2"
 )
 for s in "${fixed_series[@]}"; do
-  read -r size rule file list <<<"$s"
+  read -r size rule file list options <<<"$s"
   for pairing in linux mixed windows; do
     case $pairing in
       linux) players=("$linux/pbrain-morvane") ;;
@@ -243,11 +245,11 @@ for s in "${fixed_series[@]}"; do
       windows) players=("$wrapper") ;;
     esac
     "$linux/match_runner" "${players[@]}" --size "$size" --rule "$rule" --openings-file "$openings/$file" \
-      --openings "$list" --turn 20000 --match 0 --nodes 20000 --start-timeout 60000 --record \
+      --openings "$list" --turn 20000 --match 0 --nodes 20000 --start-timeout 60000 --record ${options:-} \
       >"$tmp/fixed-$pairing.log" 2>&1 || { cat "$tmp/fixed-$pairing.log"; fail "node-limited games, $s, $pairing"; }
-    grep '^  moves:' "$tmp/fixed-$pairing.log" >"$tmp/fixed-$pairing.moves"
+    grep -E '^  (moves:|swap2: [AB] )' "$tmp/fixed-$pairing.log" >"$tmp/fixed-$pairing.moves"
   done
-  games=$(wc -l <"$tmp/fixed-linux.moves")
+  games=$(grep -c '^  moves:' "$tmp/fixed-linux.moves")
   if [ "$games" -eq 0 ]; then
     fail "node-limited games, $s: no game record"
   elif ! cmp -s "$tmp/fixed-linux.moves" "$tmp/fixed-mixed.moves" || ! cmp -s "$tmp/fixed-linux.moves" "$tmp/fixed-windows.moves"; then
@@ -255,7 +257,7 @@ for s in "${fixed_series[@]}"; do
     diff "$tmp/fixed-linux.moves" "$tmp/fixed-mixed.moves" | head -4
     diff "$tmp/fixed-linux.moves" "$tmp/fixed-windows.moves" | head -4
   else
-    echo "$s: $games games, $(awk '{ n += NF - 1 } END { print n }' "$tmp/fixed-linux.moves") moves, the same in all three pairings"
+    echo "$s: $games games, $(awk '/^  moves:/ { n += NF - 1 } END { print n }' "$tmp/fixed-linux.moves") moves, the same in all three pairings"
   fi
 done
 

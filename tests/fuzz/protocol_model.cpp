@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "position/position.h"
 #include "protocol/match_settings.h"
@@ -127,16 +129,21 @@ struct Replay {
     // The engine's answer to a move request: MESSAGE lines, then one empty
     // cell of the board as "x,y", which it plays. No answer at all is right
     // only when END follows: ended is then set.
-    bool expectMove() {
-        std::string line;
+    // The first reply line that is no MESSAGE; false when there is none,
+    // with ended set when END explains it.
+    bool answerLine(std::string& line) {
         for (;;) {
             if (!out.next(line)) {
-                if (in.end_at != std::string::npos && in.at <= in.end_at && out.at >= out.text.size())
-                    return ended = true;
-                return fail("no move line");
+                ended = in.end_at != std::string::npos && in.at <= in.end_at && out.at >= out.text.size();
+                return false;
             }
-            if (line.rfind("MESSAGE ", 0) != 0) break;
+            if (line.rfind("MESSAGE ", 0) != 0) return true;
         }
+    }
+
+    bool expectMove() {
+        std::string line;
+        if (!answerLine(line)) return ended || fail("no move line");
         int x = -1, y = -1;
         char rest = 0;
         if (std::sscanf(line.c_str(), "%d,%d%c", &x, &y, &rest) != 2) return fail("move line \"" + line + "\"");
@@ -206,6 +213,67 @@ struct Replay {
         const Colour to_move = m.stones % 2 == 0 ? m.first_colour : opp(m.first_colour);
         m.engine_colour = answer ? 1 : opp(to_move);
         return answer ? expectMove() : true;
+    }
+
+    // A Swap2 stone line: "x,y" or "x y", one or two digits each.
+    static bool swap2Stone(const std::string& line, int& x, int& y) {
+        int used = 0;
+        char sep = 0;
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) return false;
+        if (std::sscanf(line.c_str(), "%d%c%n", &x, &sep, &used) != 2 || (sep != ',' && sep != ' ')) return false;
+        const std::string yx = line.substr(static_cast<size_t>(used));
+        if (yx.empty() || yx.size() > 2 || std::strspn(yx.c_str(), "0123456789") != yx.size()) return false;
+        if (used - 1 > 2) return false;
+        y = std::stoi(yx);
+        return true;
+    }
+
+    // SWAP2BOARD: 0, 3 or 5 distinct stones of the board, then DONE; the
+    // answer is three stones, SWAP, or one or two stones on cells the block
+    // left empty, after MESSAGE lines. The match is left as it was.
+    bool swap2Board(bool& input_ended) {
+        std::vector<int> stones;
+        bool refused = !started();
+        std::string line;
+        bool too_long = false;
+        for (;;) {
+            if (!in.next(line, too_long)) {
+                input_ended = true;
+                return true;
+            }
+            if (!too_long && line == "DONE") break;
+            if (!too_long && line.empty()) continue;
+            int x = -1, y = -1;
+            if (refused || too_long || !swap2Stone(line, x, y) || x >= m.size || y >= m.size || stones.size() == 5) {
+                refused = true;
+                continue;
+            }
+            const int c = y * m.size + x;
+            for (int s : stones) refused = refused || s == c;
+            stones.push_back(c);
+        }
+        if (refused || (stones.size() != 0 && stones.size() != 3 && stones.size() != 5)) return expectError();
+        if (!answerLine(line)) return ended || fail("no Swap2 answer");
+        if (line == "SWAP" && !stones.empty()) return true;
+        std::vector<int> placed;
+        size_t at = 0;
+        while (at < line.size()) {
+            const size_t space = line.find(' ', at);
+            const std::string word = line.substr(at, space == std::string::npos ? std::string::npos : space - at);
+            int x = -1, y = -1;
+            if (word.find(',') == std::string::npos || !swap2Stone(word, x, y) || x >= m.size || y >= m.size)
+                return fail("Swap2 answer \"" + line + "\"");
+            const int c = y * m.size + x;
+            for (int s : stones)
+                if (s == c) return fail("Swap2 answer " + line + " on a stone of the block");
+            for (int s : placed)
+                if (s == c) return fail("Swap2 answer " + line + " names a cell twice");
+            placed.push_back(c);
+            at = space == std::string::npos ? line.size() : space + 1;
+        }
+        const size_t n = placed.size();
+        const bool fits = stones.empty() ? n == 3 : stones.size() == 3 ? n == 1 || n == 2 : n == 1;
+        return fits ? true : fail("Swap2 answer \"" + line + "\" to " + std::to_string(stones.size()) + " stones");
     }
 
     static bool anyCase(const std::string& word, const char* upper) {
@@ -333,7 +401,7 @@ struct Replay {
     // ERROR, any other UNKNOWN.
     static bool knownWord(const std::string& w) {
         for (const char* word :
-             {"START", "TURN", "BEGIN", "BOARD", "INFO", "END", "ABOUT", "RESTART", "TAKEBACK", "B", "W", "U"})
+             {"START", "TURN", "BEGIN", "BOARD", "SWAP2BOARD", "INFO", "END", "ABOUT", "RESTART", "TAKEBACK", "B", "W", "U"})
             if (w == word) return true;
         for (const char* word : {"YXBOARD", "YXHASHCLEAR", "YXSHOWFORBID", "YXSTOP", "STOP"})
             if (anyCase(w, word)) return true;
@@ -372,6 +440,10 @@ struct Replay {
             } else if (w == "BOARD" || anyCase(w, "YXBOARD")) {
                 bool input_ended = false;
                 ok = board(input_ended, w == "BOARD");
+                if (input_ended) break;
+            } else if (w == "SWAP2BOARD") {
+                bool input_ended = false;
+                ok = swap2Board(input_ended);
                 if (input_ended) break;
             } else if (w == "INFO") {
                 ok = info(cmd);
@@ -422,7 +494,8 @@ size_t endOfReading(const std::string& input) {
         CommandLine cmd;
         splitCommandLine(line.c_str(), cmd);
         if (block == NO_BLOCK && std::strcmp(cmd.word, "END") == 0) return in.at;
-        if (block == NO_BLOCK && std::strcmp(cmd.word, "BOARD") == 0) block = BOARD_BLOCK;
+        if (block == NO_BLOCK && (std::strcmp(cmd.word, "BOARD") == 0 || std::strcmp(cmd.word, "SWAP2BOARD") == 0))
+            block = BOARD_BLOCK;
         else if (block == NO_BLOCK && Replay::anyCase(cmd.word, "YXBOARD")) block = YXBOARD_BLOCK;
         else if (block == BOARD_BLOCK && line == "DONE") block = NO_BLOCK;
         else if (block == YXBOARD_BLOCK && Replay::anyCase(line, "DONE")) block = NO_BLOCK;
