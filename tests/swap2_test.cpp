@@ -155,6 +155,7 @@ std::vector<Transcript> transcripts() {
              {block({"7,7", "8,7,", "6,6"}), {BLOCK_ERROR}},
              {block({"7,7", "", "6,6"}), {BLOCK_ERROR}},
              {block({"7,7", "END", "6,6"}), {BLOCK_ERROR}},   // inside a block END is a stone line
+             {block({"7,7", "8,7", std::string(100, '6')}), {BLOCK_ERROR}},  // a line too long is no stone
              {"SWAP2BOARD\n7,7\n8,7\n6,6\ndone", {}},         // only DONE ends it
              {"DONE", {BLOCK_ERROR}},
              // The stone from before the blocks stays, and none of theirs.
