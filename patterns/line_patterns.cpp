@@ -232,6 +232,7 @@ const PatternTemplate pattern_templates[TEMPLATE_COUNT] = {
 
 LineEntry* line_tables[21];
 LineEntry* freestyle_tables[16];
+const LineEntry* stretch_tables[STRETCH_END_KINDS][21];
 
 void buildWindowTables() {
     std::memset(window_storage, 0, sizeof window_storage);
@@ -351,8 +352,9 @@ bool classifiedAlikeUnderEveryRule(uint32_t code, int length) {
     return !anyExactPassCanMatch(stones, gaps, length, std::make_integer_sequence<int, PASS_COUNT>{});
 }
 
-void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule) {
+void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule, unsigned ends) {
     std::memset(&entry, 0xFF, sizeof entry);
+    if (closedForGood(rule, length, ends)) return;
     uint32_t stones[9], gaps[9];
     for (int j = 0; j < 9; ++j) {
         stones[j] = code >> j;
@@ -861,10 +863,36 @@ void planTables(BuildPlan& plan, bool lines, uint16_t rule, int max_length, bool
 
 }  // namespace
 
+namespace {
+
+// Five-cell stretches by their ends, where the ends close them for good
+// under the rule the line tables are held for (only five-cell stretches can
+// be), classified when that rule is taken up: 32 entries an end kind.
+LineEntry five_cells_by_ends[STRETCH_END_KINDS][32];
+uint16_t stretch_rule = 0;
+
+// Points stretch_tables at the line tables as they are now, and at a table
+// of its own for every end kind and length that the ends close for good.
+void pointStretchTables(uint16_t rule) {
+    stretch_rule = rule;
+    for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends)
+        for (int length = 0; length <= 20; ++length) {
+            const LineEntry* table = line_tables[length];
+            if (length == 5 && closedForGood(rule, length, ends)) {
+                for (uint32_t code = 0; code < 32; ++code) classifyLine(five_cells_by_ends[ends][code], code, 5, rule, ends);
+                table = five_cells_by_ends[ends];
+            }
+            stretch_tables[ends][length] = table;
+        }
+}
+
+}  // namespace
+
 void ensureFreestyleTables() {
     BuildPlan plan{};
     planTables(plan, false, 0, 0, true);
     runPlan(plan);
+    pointStretchTables(stretch_rule);
 }
 
 void ensureLineTables(uint16_t rule, int max_length) {
@@ -872,6 +900,7 @@ void ensureLineTables(uint16_t rule, int max_length) {
     // Renju reads the second player's stretches from the free-style set.
     planTables(plan, true, rule, max_length, rule == 4);
     runPlan(plan);
+    pointStretchTables(rule);
 }
 
 void prepareLineTables(uint16_t rule, int board_size) {
@@ -882,6 +911,7 @@ void prepareLineTables(uint16_t rule, int board_size) {
     BuildPlan plan{};
     planTables(plan, true, rule, board_size, short_board);
     runPlan(plan);
+    pointStretchTables(rule);
 }
 
 void keepBuiltTables(bool keep) { keep_built_tables = keep; }

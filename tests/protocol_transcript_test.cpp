@@ -212,7 +212,7 @@ std::vector<Transcript> transcripts() {
              {"TURN 19,19", {ALPHA_BETA, "<move>"}},
              {"INFO timeout_turn 0", {}},
              {"INFO rule 4", {RENJU_ERROR}},
-             {"INFO rule 65540", {RENJU_ERROR}},  // stored as its low 16 bits: Renju too
+             {"INFO rule 65540", {"ERROR*"}},  // no rule the engine plays, not Renju by its low 16 bits
              {"START 15", {"OK"}},
              {"INFO rule 4", {}},
              {"INFO rule 4", {}},
