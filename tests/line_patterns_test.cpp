@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,8 +12,9 @@
 
 #include "patterns/line_patterns.h"
 #include "position/thread_burst.h"
-#include "tests/support/line_reference.h"
 #include "tests/support/game_position.h"
+#include "tests/support/line_reference.h"
+#include "tests/support/rule_judge.h"
 
 namespace {
 
@@ -489,6 +491,127 @@ TEST(LinePatterns, TableMemoryFollowsTheBoard) {
     keepBuiltTables(false);
     prepareLineTables(0, 15);
     EXPECT_EQ(lineTableBytes(), 2 * SHORT_SET);
+}
+
+// ---------------------------------------------------------------------------
+// Caro against the rule itself. For every code of every length and end kind,
+// what the rule says of the stretch, worked out by brute force from the win
+// test (rowWins of the test support): whether it holds a winning row (a
+// five), the cells where a stone wins (a four: one such cell; a straight
+// four: two or more), the cells where a stone makes two winning cells (a
+// live three), and whether nothing played in the stretch can ever win. The
+// free-style and exact-five tables are what they are (the reference
+// classifier above checks them); what is asked of the caro tables is that
+// wherever caro and its base rule (0 for 8, 1 for 9) say the same of a
+// stretch, its caro entry is the base entry, and wherever they differ, the
+// caro entry says what caro says.
+
+struct LineFacts {
+    bool five = false;
+    uint32_t wins = 0;    // cells where a stone wins
+    uint32_t threes = 0;  // cells where a stone makes two winning cells
+    bool dead = false;    // no stone or stones played here can ever win
+    bool operator==(const LineFacts&) const = default;
+};
+
+// The facts of every code of one length and end kind under rule (the ends
+// count only where the rule counts blocked ends).
+std::vector<LineFacts> lineFacts(int rule, int length, unsigned ends) {
+    const bool stone_below = ends & STONE_BELOW, stone_above = ends & STONE_ABOVE;
+    const uint32_t codes = 1u << length;
+    std::vector<LineFacts> facts(codes);
+    // A row from position lo to hi, bounded by empty cells or the stretch's ends.
+    const auto wins = [&](int lo, int hi) {
+        const int blocked = int{lo == 0 && stone_below} + int{hi == length - 1 && stone_above};
+        return rowWins(rule, hi - lo + 1, blocked);
+    };
+    for (uint32_t code = 0; code < codes; ++code) {
+        LineFacts& f = facts[code];
+        for (int i = 0; i < length;) {
+            if (!(code >> i & 1)) {
+                const int below = i == 0 ? 0 : std::countl_one(code << (32 - i));
+                const int above = std::countr_one(code >> (i + 1));
+                if (wins(i - below, i + above)) f.wins |= 1u << i;
+                ++i;
+                continue;
+            }
+            const int run = std::countr_one(code >> i);
+            f.five = f.five || wins(i, i + run - 1);
+            i += run;
+        }
+    }
+    // Stones are only ever added: a code is dead when it has no five and
+    // every code one stone up is dead.
+    for (uint32_t code = codes; code-- > 0;) {
+        LineFacts& f = facts[code];
+        f.dead = !f.five;
+        for (int i = 0; i < length && f.dead; ++i)
+            if (!(code >> i & 1)) f.dead = facts[code | 1u << i].dead;
+        for (int i = 0; i < length; ++i)
+            if (!(code >> i & 1) && !(f.wins >> i & 1) && std::popcount(facts[code | 1u << i].wins) >= 2)
+                f.threes |= 1u << i;
+    }
+    return facts;
+}
+
+// What the caro entry must say where caro and the base rule differ.
+void expectEntrySays(const LineEntry& e, const LineFacts& f, const std::string& where) {
+    if (f.dead) {
+        EXPECT_TRUE(sameEntry(e, emptyEntry())) << where << ": nothing can ever win here\n  " << show(e);
+        return;
+    }
+    int count[13] = {};
+    for (int k = 0; k < MAX_ENTRY_KINDS && e.kinds[k] != NONE16; ++k) ++count[e.kinds[k]];
+    EXPECT_EQ(count[FIVE] > 0, f.five) << where << "\n  " << show(e);
+    EXPECT_EQ(count[FOUR] + count[OPEN_FOUR] > 0, f.wins != 0) << where << "\n  " << show(e);
+    EXPECT_EQ(count[OPEN_THREE_WIDE] + count[OPEN_THREE_NARROW] > 0, f.threes != 0) << where << "\n  " << show(e);
+    for (int k = 0; k < MAX_ENTRY_KEYS && e.keys[k].key_kind != NONE16; ++k) {
+        if (e.keys[k].key_kind == FIVE_CELL) {
+            EXPECT_TRUE(f.wins >> e.keys[k].pos & 1) << where << "\n  " << show(e);
+        }
+    }
+}
+
+const char* const kEndNames[STRETCH_END_KINDS] = {"edge|edge", "stone|edge", "edge|stone", "stone|stone"};
+
+TEST(LinePatterns, CaroTablesSayWhatTheRuleSaysOnEveryCodeAndEndKind) {
+    for (const uint16_t rule : {8, 9}) {
+        const uint16_t base = rule == 8 ? 0 : 1;
+        useLineTables(rule);
+        long differing = 0, wrong = 0;
+        for (int length = 5; length <= 20; ++length) {
+            const std::vector<LineFacts> base_facts = lineFacts(base, length, EDGE_ENDS);
+            std::vector<LineEntry> base_entries(1u << length);
+            for (uint32_t code = 0; code < (1u << length); ++code) classifyLine(base_entries[code], code, length, base);
+            for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends) {
+                const std::vector<LineFacts> facts = lineFacts(rule, length, ends);
+                const LineEntry* table = stretch_tables[ends][length];
+                ASSERT_NE(table, nullptr);
+                for (uint32_t code = 0; code < (1u << length); ++code) {
+                    const LineEntry& e = table[code];
+                    const std::string where = "rule " + std::to_string(rule) + " " + kEndNames[ends] + " " +
+                                              patternText(code, length);
+                    if (facts[code] == base_facts[code]) {
+                        if (!sameEntry(e, base_entries[code]) && ++wrong <= 5)
+                            ADD_FAILURE() << where << ": as under rule " << base << "\n  table: " << show(e)
+                                          << "\n  base:  " << show(base_entries[code]);
+                        continue;
+                    }
+                    ++differing;
+                    expectEntrySays(e, facts[code], where);
+                    // The same entry whichever way the table is reached.
+                    LineEntry direct;
+                    classifyLine(direct, code, length, rule, ends);
+                    EXPECT_TRUE(sameEntry(e, direct)) << where;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        // The rule and its base differ on exactly the 32 codes of a
+        // five-cell stretch between two stones, where nothing can ever win;
+        // a live three, which needs six cells, never differs.
+        EXPECT_EQ(differing, 32) << "rule " << rule;
+    }
 }
 
 // ---------------------------------------------------------------------------
