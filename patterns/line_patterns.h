@@ -105,7 +105,12 @@ inline constexpr bool isCaroRule(uint16_t rule) { return rule == 8 || rule == 9;
 // is no block), and only for a stretch of five cells between two such
 // stones. Inside a stretch of six cells or more a row of five always has a
 // cell of the stretch beside it, empty or its own stone (and then the row is
-// longer than five), so there the ends never change a classification.
+// longer than five), so there the ends never change where a stone wins, and
+// such a stretch is classified as under the base rule. What they do change
+// there is what one stone of the other colour can stop: a five that touches
+// a stone at one end is also stopped at its other end. The tables do not
+// tell that apart (a four has one block, an open four touching a stone end
+// still reads as open).
 inline constexpr bool closedForGood(uint16_t rule, int length, unsigned ends) {
     return isCaroRule(rule) && length == 5 && ends == STONE_ENDS;
 }

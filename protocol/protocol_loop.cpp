@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* NO_BOARD_ERROR = "ERROR no board yet: START first\n";
 constexpr const char* ABOUT_LINE = "name=\"" ENGINE_NAME "\", version=\"" ENGINE_VERSION "\", author=\"" ENGINE_AUTHOR
-                                   "\", country=\"" ENGINE_COUNTRY "\"";
+                                   "\", country=\"" ENGINE_COUNTRY "\", rules=\"" ENGINE_RULES "\"";
 
 bool isSeparator(char c) { return c == ' ' || c == ','; }
 

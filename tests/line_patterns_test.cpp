@@ -497,19 +497,25 @@ TEST(LinePatterns, TableMemoryFollowsTheBoard) {
 // Caro against the rule itself. For every code of every length and end kind,
 // what the rule says of the stretch, worked out by brute force from the win
 // test (rowWins of the test support): whether it holds a winning row (a
-// five), the cells where a stone wins (a four: one such cell; a straight
-// four: two or more), the cells where a stone makes two winning cells (a
-// live three), and whether nothing played in the stretch can ever win. The
-// free-style and exact-five tables are what they are (the reference
-// classifier above checks them); what is asked of the caro tables is that
-// wherever caro and its base rule (0 for 8, 1 for 9) say the same of a
-// stretch, its caro entry is the base entry, and wherever they differ, the
-// caro entry says what caro says.
+// five), the cells where a stone wins (a four), the cells where a stone
+// gives two winning cells (a three that threatens two fives), and whether
+// nothing played in the stretch can ever win. The free-style and exact-five
+// tables are what they are (the reference classifier above checks them);
+// what is asked of the caro tables is that wherever caro and its base rule
+// (0 for 8, 1 for 9) say the same of a stretch, its caro entry is the base
+// entry, and wherever they differ, the caro entry says what caro says.
+//
+// These facts look at the attacker's stones alone. What one stone of the
+// opponent can stop is another matter under caro: a five that touches a
+// stone of the opponent at one end is also stopped by a stone at its other
+// end, so a four there has a second block and an open four there may be no
+// straight four. The tables do not tell those apart; the figures test below
+// counts them.
 
 struct LineFacts {
     bool five = false;
     uint32_t wins = 0;    // cells where a stone wins
-    uint32_t threes = 0;  // cells where a stone makes two winning cells
+    uint32_t doubles = 0;  // cells where a stone gives two winning cells
     bool dead = false;    // no stone or stones played here can ever win
     bool operator==(const LineFacts&) const = default;
 };
@@ -549,7 +555,7 @@ std::vector<LineFacts> lineFacts(int rule, int length, unsigned ends) {
             if (!(code >> i & 1)) f.dead = facts[code | 1u << i].dead;
         for (int i = 0; i < length; ++i)
             if (!(code >> i & 1) && !(f.wins >> i & 1) && std::popcount(facts[code | 1u << i].wins) >= 2)
-                f.threes |= 1u << i;
+                f.doubles |= 1u << i;
     }
     return facts;
 }
@@ -564,7 +570,7 @@ void expectEntrySays(const LineEntry& e, const LineFacts& f, const std::string& 
     for (int k = 0; k < MAX_ENTRY_KINDS && e.kinds[k] != NONE16; ++k) ++count[e.kinds[k]];
     EXPECT_EQ(count[FIVE] > 0, f.five) << where << "\n  " << show(e);
     EXPECT_EQ(count[FOUR] + count[OPEN_FOUR] > 0, f.wins != 0) << where << "\n  " << show(e);
-    EXPECT_EQ(count[OPEN_THREE_WIDE] + count[OPEN_THREE_NARROW] > 0, f.threes != 0) << where << "\n  " << show(e);
+    EXPECT_EQ(count[OPEN_THREE_WIDE] + count[OPEN_THREE_NARROW] > 0, f.doubles != 0) << where << "\n  " << show(e);
     for (int k = 0; k < MAX_ENTRY_KEYS && e.keys[k].key_kind != NONE16; ++k) {
         if (e.keys[k].key_kind == FIVE_CELL) {
             EXPECT_TRUE(f.wins >> e.keys[k].pos & 1) << where << "\n  " << show(e);
@@ -608,9 +614,75 @@ TEST(LinePatterns, CaroTablesSayWhatTheRuleSaysOnEveryCodeAndEndKind) {
         }
         EXPECT_EQ(wrong, 0);
         // The rule and its base differ on exactly the 32 codes of a
-        // five-cell stretch between two stones, where nothing can ever win;
-        // a live three, which needs six cells, never differs.
+        // five-cell stretch between two stones, where nothing can ever win.
         EXPECT_EQ(differing, 32) << "rule " << rule;
+    }
+}
+
+// Figures (run on demand): what one stone of the opponent can stop. A four
+// is straight when no stone of the opponent leaves it without a winning
+// cell; the stone splits the stretch in two pieces, each ending at it. A
+// live three is a cell where a stone makes a straight four. Over every code
+// (without a five) of lengths 5..max_length and every end kind: how often the
+// terminal test's reading of an entry (an open four or two fours: cannot be
+// stopped) and its live threes disagree with that, under caro and, for
+// comparison, under the base rule with its own tables.
+void reportStops(uint16_t rule, int max_length) {
+    std::vector<uint32_t> wins[21][STRETCH_END_KINDS];
+    for (int length = 5; length <= max_length; ++length)
+        for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends) {
+            const std::vector<LineFacts> facts = lineFacts(rule, length, ends);
+            wins[length][ends].resize(facts.size());
+            for (size_t c = 0; c < facts.size(); ++c) wins[length][ends][c] = facts[c].wins;
+        }
+    const auto winsOf = [&](uint32_t code, int length, unsigned ends) {
+        return length < 5 ? 0u : wins[length][ends][code];
+    };
+    const auto straight = [&](uint32_t code, int length, unsigned ends) {
+        if (winsOf(code, length, ends) == 0) return false;
+        for (int d = 0; d < length; ++d) {
+            if (code >> d & 1) continue;
+            const uint32_t below = winsOf(code & ((1u << d) - 1), d, (ends & STONE_BELOW) | STONE_ABOVE);
+            const uint32_t above = winsOf(code >> (d + 1), length - 1 - d, STONE_BELOW | (ends & STONE_ABOVE));
+            if (below == 0 && above == 0) return false;
+        }
+        return true;
+    };
+    long codes = 0, fourless = 0, false_unstoppable = 0, missed_unstoppable = 0, false_three = 0, missed_three = 0;
+    for (int length = 5; length <= max_length; ++length)
+        for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends) {
+            const LineEntry* table = stretch_tables[ends][length];
+            for (uint32_t code = 0; code < (1u << length); ++code) {
+                int count[13] = {};
+                const LineEntry& e = table[code];
+                for (int k = 0; k < MAX_ENTRY_KINDS && e.kinds[k] != NONE16; ++k) ++count[e.kinds[k]];
+                if (count[FIVE] > 0) continue;
+                ++codes;
+                const bool unstoppable = count[OPEN_FOUR] > 0 || count[FOUR] >= 2;
+                const bool is_straight = straight(code, length, ends);
+                false_unstoppable += unstoppable && !is_straight;
+                missed_unstoppable += !unstoppable && is_straight;
+                // Threes are counted where there is no four, by either reading.
+                if (count[FOUR] + count[OPEN_FOUR] > 0 || winsOf(code, length, ends) != 0) continue;
+                ++fourless;
+                bool three = false;
+                for (int p = 0; p < length && !three; ++p)
+                    if (!(code >> p & 1)) three = straight(code | 1u << p, length, ends);
+                const bool table_three = count[OPEN_THREE_WIDE] + count[OPEN_THREE_NARROW] > 0;
+                false_three += table_three && !three;
+                missed_three += !table_three && three;
+            }
+        }
+    std::printf("rule %d, lengths 5..%d, 4 end kinds, %ld codes without a five:\n"
+                "  read as unstoppable but stopped by one stone %ld, straight fours read as stoppable %ld\n"
+                "  of %ld codes without a four: live threes in the table that make no straight four %ld, missed %ld\n",
+                rule, max_length, codes, false_unstoppable, missed_unstoppable, fourless, false_three, missed_three);
+}
+
+TEST(LinePatterns, DISABLED_WhatOneStoneCanStopUnderEachRule) {
+    for (const uint16_t rule : {0, 1, 8, 9}) {
+        useLineTables(rule);
+        reportStops(rule, 15);
     }
 }
 

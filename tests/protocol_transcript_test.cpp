@@ -35,7 +35,7 @@ struct Transcript {
     std::vector<Step> steps;
 };
 
-const std::string ABOUT = "name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\"";
+const std::string ABOUT = "name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\", rules=\"0 freestyle; 1 exact five; 4 renju (15x15); 8 caro; 9 caro exact five\"";
 const std::string SIZE_ERROR = "ERROR Board size should be 15 * 15 or 20 * 20";
 const std::string RENJU_ERROR = "ERROR Board size should be 15 * 15 for renju rule";
 const std::string ALPHA_BETA = "MESSAGE Alpha-Beta search *";

@@ -193,6 +193,8 @@ series=(
   "15 1 piskvork_openings_15x15.txt 3 windows"
   "15 4 renju_26_standard_openings_15x15.txt 1 linux"
   "20 0 piskvork_openings_20x20.txt 1 windows"
+  "15 8 piskvork_openings_15x15.txt 2 linux"
+  "20 9 piskvork_openings_20x20.txt 2 windows"
 )
 jobs_max=$(($(nproc) / 2))
 [ "$jobs_max" -ge 1 ] || jobs_max=1
@@ -229,6 +231,7 @@ fixed_series=(
   "15 0 piskvork_openings_15x15.txt 1-2"
   "15 4 renju_26_standard_openings_15x15.txt 2"
   "20 1 piskvork_openings_20x20.txt 1"
+  "15 8 piskvork_openings_15x15.txt 3"
 )
 for s in "${fixed_series[@]}"; do
   read -r size rule file list <<<"$s"
