@@ -352,9 +352,167 @@ bool classifiedAlikeUnderEveryRule(uint32_t code, int length) {
     return !anyExactPassCanMatch(stones, gaps, length, std::make_integer_sequence<int, PASS_COUNT>{});
 }
 
+// ---------------------------------------------------------------------------
+// Caro next to the other colour's stones. A row of five that touches a stone
+// of the other colour at one end is stopped as well by a stone at its other
+// end. So where a pattern reaches an end of its stretch that is such a stone,
+// one stone can stop what it could not stop elsewhere:
+// - an open four .XXXX. there, or two fours whose fives one stone stops (a
+//   one-line double four X.XXX.X there, XXXX..XXXX against a stone), is one
+//   four, blocked on the cells where one stone stops every five;
+// - a live three whose open four would be such a four is no live three,
+//   unless a stone somewhere in the stretch still makes a four that no stone
+//   stops (then the stretch keeps the threat the base rule sees in it): the
+//   match is passed over without claiming its stones, so that the stones go
+//   to whatever they make instead (a narrow three, for a wide three with one
+//   open four left; a closed three).
+// The scan is classifyLine's, window by window, pass by pass, with the same
+// claims; only those matches are recorded for what they are under caro.
+
+namespace {
+
+struct CaroStretch {
+    uint32_t code;
+    int length;
+    bool exact;  // rule 9
+    bool stone_below, stone_above;
+};
+
+// The cells of a stretch of length cells (stones on the cells of stones,
+// ending at a stone below and above as the flags say) where a stone makes a
+// winning row: five or more (exactly five under rule 9), not blocked at both
+// ends by stones.
+uint32_t winningCells(uint32_t stones, int length, bool below, bool above, bool exact) {
+    uint32_t cells = 0;
+    for (int p = 0; p < length; ++p) {
+        if (stones >> p & 1) continue;
+        int lo = p, hi = p;
+        while (lo > 0 && (stones >> (lo - 1) & 1)) --lo;
+        while (hi + 1 < length && (stones >> (hi + 1) & 1)) ++hi;
+        const int count = hi - lo + 1;
+        if (count < 5 || (exact && count > 5)) continue;
+        if (count > 5 || !(lo == 0 && below && hi == length - 1 && above)) cells |= 1u << p;
+    }
+    return cells;
+}
+
+// The empty cells where a stone of the other colour leaves the stretch, with
+// stones on the cells of stones, no winning cell: the stone splits it in
+// two, each piece ending at it.
+uint32_t stoppingCells(uint32_t stones, const CaroStretch& s) {
+    uint32_t cells = 0;
+    for (int d = 0; d < s.length; ++d) {
+        if (stones >> d & 1) continue;
+        if (winningCells(stones & ((1u << d) - 1), d, s.stone_below, true, s.exact) == 0 &&
+            winningCells(stones >> (d + 1), s.length - 1 - d, true, s.stone_above, s.exact) == 0)
+            cells |= 1u << d;
+    }
+    return cells;
+}
+
+// A four that no single stone of the other colour stops.
+bool straightFour(uint32_t stones, const CaroStretch& s) {
+    return winningCells(stones, s.length, s.stone_below, s.stone_above, s.exact) != 0 && stoppingCells(stones, s) == 0;
+}
+
+// Whether a stone somewhere in the stretch makes a straight four.
+bool makesStraightFour(const CaroStretch& s) {
+    for (int p = 0; p < s.length; ++p)
+        if (!(s.code >> p & 1) && straightFour(s.code | 1u << p, s)) return true;
+    return false;
+}
+
+struct CaroDraft {
+    LineEntry& entry;
+    int nk = 0, np = 0;
+    void kind(uint16_t k) {
+        if (nk < MAX_ENTRY_KINDS) entry.kinds[nk++] = k;
+    }
+    void key(uint16_t key_kind, int pos) {
+        if (np < MAX_ENTRY_KEYS) entry.keys[np++] = {key_kind, static_cast<uint16_t>(pos)};
+    }
+};
+
+// Whether the live three of template tpl at window u still makes a four that
+// no stone stops: a narrow three on the one empty cell inside its window, a
+// wide three on both of its inner cells (with one of them left it is a
+// narrow three, which the next pass finds).
+bool threatensStraightFour(const CaroStretch& s, const PatternTemplate& tpl, int u) {
+    if (tpl.kind == OPEN_THREE_WIDE)
+        return straightFour(s.code | 1u << (u + 1), s) && straightFour(s.code | 1u << (u + 5), s);
+    const uint32_t inner = ~s.code & (0xFu << (u + 1));
+    return straightFour(s.code | inner, s);
+}
+
+// Records the match of template tpl of pass p at window u, as classifyLine
+// does.
+void recordMatch(CaroDraft& d, int p, int u, const PatternTemplate& tpl) {
+    const Pass& pass = kPasses[p];
+    for (int k = 0; k < pass.keys_per_match; ++k) d.key(pass.key_kind, tpl.key_pos[k] + u);
+    for (int k = 0; k < pass.kind_times; ++k) d.kind(tpl.kind);
+}
+
+// An entry that reads "cannot be stopped" (an open four, or two fours) where
+// one stone stops every five is one four, blocked on the stopping cells: its
+// four kinds become one FOUR where the first stood, its five cells the
+// stopping cells where the first five cell stood.
+void oneStoppableFour(LineEntry& entry, const CaroStretch& s) {
+    LineEntry old = entry;
+    std::memset(&entry, 0xFF, sizeof entry);
+    CaroDraft d{entry};
+    bool four = false, cells = false;
+    for (int k = 0; k < MAX_ENTRY_KINDS && old.kinds[k] != NO_KIND; ++k) {
+        const bool is_four = old.kinds[k] == FOUR || old.kinds[k] == OPEN_FOUR;
+        if (is_four && !four) d.kind(FOUR);
+        if (!is_four) d.kind(old.kinds[k]);
+        four = four || is_four;
+    }
+    const uint32_t stops = stoppingCells(s.code, s);
+    for (int k = 0; k < MAX_ENTRY_KEYS && old.keys[k].key_kind != NO_KIND; ++k) {
+        const bool five = old.keys[k].key_kind == FIVE_CELL;
+        if (five && !cells)
+            for (uint32_t c = stops; c; c &= c - 1) d.key(FIVE_CELL, std::countr_zero(c));
+        if (!five) d.key(old.keys[k].key_kind, old.keys[k].pos);
+        cells = cells || five;
+    }
+    if (!cells)  // an open four records no five cell
+        for (uint32_t c = stops; c; c &= c - 1) d.key(FIVE_CELL, std::countr_zero(c));
+}
+
+void classifyCaroStretch(LineEntry& entry, const CaroStretch& s) {
+    CaroDraft d{entry};
+    uint32_t claimed = 0;
+    int live_three = -1;  // whether a stone makes a straight four, once asked
+    for (int p = 0; p < PASS_COUNT && (s.code & ~claimed) != 0; ++p) {
+        const Pass& pass = kPasses[p];
+        if (pass.exact_only && !s.exact) continue;
+        const uint32_t mask = (1u << pass.width) - 1;
+        for (int u = 0; u + pass.width <= s.length; ++u) {
+            const WindowRecord& record = window_tables[p][(s.code >> u) & mask];
+            if (!record.present || ((claimed >> u) & mask) != 0) continue;
+            const PatternTemplate& tpl = pattern_templates[record.template_row];
+            const bool three = tpl.kind == OPEN_THREE_WIDE || tpl.kind == OPEN_THREE_NARROW;
+            if (three && !threatensStraightFour(s, tpl, u)) {
+                if (tpl.kind == OPEN_THREE_WIDE) continue;
+                if (live_three < 0) live_three = makesStraightFour(s);
+                if (!live_three) continue;
+            }
+            recordMatch(d, p, u, tpl);
+            claimed |= tpl.consumed << u;
+        }
+    }
+    int count[CLOSED_ONE + 1] = {};
+    for (int k = 0; k < d.nk; ++k) ++count[entry.kinds[k]];
+    if ((count[OPEN_FOUR] > 0 || count[FOUR] >= 2) && !straightFour(s.code, s)) oneStoppableFour(entry, s);
+}
+
+}  // namespace
+
 void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule, unsigned ends) {
     std::memset(&entry, 0xFF, sizeof entry);
     if (closedForGood(rule, length, ends)) return;
+    if (isCaroRule(rule) && ends != EDGE_ENDS)
+        return classifyCaroStretch(entry, {code, length, rule == 9, (ends & STONE_BELOW) != 0, (ends & STONE_ABOVE) != 0});
     uint32_t stones[9], gaps[9];
     for (int j = 0; j < 9; ++j) {
         stones[j] = code >> j;
@@ -865,24 +1023,55 @@ void planTables(BuildPlan& plan, bool lines, uint16_t rule, int max_length, bool
 
 namespace {
 
-// Five-cell stretches by their ends, where the ends close them for good
-// under the rule the line tables are held for (only five-cell stretches can
-// be), classified when that rule is taken up: 32 entries an end kind.
-LineEntry five_cells_by_ends[STRETCH_END_KINDS][32];
+// Under caro the stretches that end at a stone of the other colour, by end
+// kind (STONE_BELOW, STONE_ABOVE, STONE_ENDS), lengths 5..15 as in
+// line_short, classified when caro is taken up. Stretches of 16 cells and
+// more (20 x 20 only) read the line tables whatever their ends.
+TableBlock caro_ends[STRETCH_END_KINDS - 1];
+uint16_t caro_built_rule = 0;  // the caro rule caro_ends hold, 0 for none
 uint16_t stretch_rule = 0;
 
-// Points stretch_tables at the line tables as they are now, and at a table
-// of its own for every end kind and length that the ends close for good.
+struct CaroShares {
+    uint16_t rule;
+    std::atomic<int> next;  // the next (end kind, length) job: 3 x 11 of them
+};
+
+void classifyCaroShare(int, void* context) {
+    CaroShares& c = *static_cast<CaroShares*>(context);
+    for (int job; (job = c.next.fetch_add(1, std::memory_order_relaxed)) < 3 * (SHORT_MAX - 4);) {
+        const unsigned ends = static_cast<unsigned>(job % 3 + 1);
+        const int length = SHORT_MAX - job / 3;  // longest first
+        LineEntry* table = caro_ends[ends - 1].entries + tableOffset(length);
+        for (uint32_t code = 0; code < (1u << length); ++code) classifyLine(table[code], code, length, c.rule, ends);
+    }
+}
+
+void buildCaroTables(uint16_t rule) {
+    for (TableBlock& block : caro_ends) provide(block, SHORT_ENTRIES);
+    for (const TableBlock& block : caro_ends)
+        if (!block.entries) return;
+    if (caro_built_rule == rule) return;
+    buildWindowTables();
+    CaroShares shares{rule, {0}};
+    runBurst(burstThreads(), classifyCaroShare, &shares);
+    caro_built_rule = rule;
+}
+
+void releaseCaroTables() {
+    for (TableBlock& block : caro_ends) release(block);
+    caro_built_rule = 0;
+}
+
+// Points stretch_tables at the line tables as they are now and, under caro,
+// the stretches that end at a stone at the caro tables.
 void pointStretchTables(uint16_t rule) {
     stretch_rule = rule;
+    if (isCaroRule(rule)) buildCaroTables(rule);
+    const bool caro = isCaroRule(rule) && caro_built_rule == rule;
     for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends)
         for (int length = 0; length <= 20; ++length) {
-            const LineEntry* table = line_tables[length];
-            if (length == 5 && closedForGood(rule, length, ends)) {
-                for (uint32_t code = 0; code < 32; ++code) classifyLine(five_cells_by_ends[ends][code], code, 5, rule, ends);
-                table = five_cells_by_ends[ends];
-            }
-            stretch_tables[ends][length] = table;
+            const bool own = caro && ends != EDGE_ENDS && length >= 5 && length <= SHORT_MAX;
+            stretch_tables[ends][length] = own ? caro_ends[ends - 1].entries + tableOffset(length) : line_tables[length];
         }
 }
 
@@ -908,6 +1097,7 @@ void prepareLineTables(uint16_t rule, int board_size) {
     // 15 x 15 alone; a 15 x 15 board has no stretch longer than 15 cells.
     const bool short_board = board_size <= SHORT_MAX;
     if (!keep_built_tables) release(short_board ? line_long : freestyle_short);
+    if (!keep_built_tables && !isCaroRule(rule)) releaseCaroTables();
     BuildPlan plan{};
     planTables(plan, true, rule, board_size, short_board);
     runPlan(plan);
@@ -917,7 +1107,9 @@ void prepareLineTables(uint16_t rule, int board_size) {
 void keepBuiltTables(bool keep) { keep_built_tables = keep; }
 
 size_t lineTableBytes() {
-    return (line_short.count + line_long.count + freestyle_short.count) * sizeof(LineEntry);
+    size_t entries = line_short.count + line_long.count + freestyle_short.count;
+    for (const TableBlock& block : caro_ends) entries += block.count;
+    return entries * sizeof(LineEntry);
 }
 
 // The builders proper: forget what the tables hold, then build.

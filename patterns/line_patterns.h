@@ -105,20 +105,20 @@ inline constexpr bool isCaroRule(uint16_t rule) { return rule == 8 || rule == 9;
 // is no block), and only for a stretch of five cells between two such
 // stones. Inside a stretch of six cells or more a row of five always has a
 // cell of the stretch beside it, empty or its own stone (and then the row is
-// longer than five), so there the ends never change where a stone wins, and
-// such a stretch is classified as under the base rule. What they do change
-// there is what one stone of the other colour can stop: a five that touches
-// a stone at one end is also stopped at its other end. The tables do not
-// tell that apart (a four has one block, an open four touching a stone end
-// still reads as open).
+// longer than five), so there the ends never change where a stone wins.
+// What they change there is what one stone of the other colour can stop (a
+// five that touches a stone at one end is stopped at its other end too):
+// see classifyLine.
 inline constexpr bool closedForGood(uint16_t rule, int length, unsigned ends) {
     return isCaroRule(rule) && length == 5 && ends == STONE_ENDS;
 }
 
 // The table a stretch reads by its ends and length under the rule the line
-// tables were last prepared or ensured for: line_tables[length], except for
-// the stretches that their ends close for good, which read a table of empty
-// entries. Only caro has any, so the other rules need not look here.
+// tables were last prepared or ensured for: line_tables[length], except
+// under caro for the stretches of 5..15 cells that end at a stone of the
+// other colour, which read tables classified by their ends (3 x 4.2 MiB,
+// built when caro is taken up). Stretches of 16 cells and more, on 20 x 20,
+// read line_tables whatever their ends. The other rules need not look here.
 extern const LineEntry* stretch_tables[STRETCH_END_KINDS][21];
 
 // The ends of a stretch from line position first, of length cells, on a
@@ -130,8 +130,11 @@ inline constexpr unsigned stretchEnds(int first, int length, int last) {
 
 void buildWindowTables();
 // The classification of a stretch under rule with the given ends. Caro
-// classifies as free-style (8) or exact five (9), except that a stretch its
-// ends close for good holds no pattern at all.
+// classifies as free-style (8) or exact five (9); a stretch its ends close
+// for good holds no pattern at all, and in a stretch that ends at a stone of
+// the other colour what one stone can stop there is told apart: an open four
+// or two fours that one stone stops are one four, blocked on the cells that
+// stop it, and a live three whose four one stone stops is none.
 void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule, unsigned ends = EDGE_ENDS);
 // True when no exact-five pattern can match anywhere in the code: it is then
 // classified the same under every rule, and a rule change leaves its entry.

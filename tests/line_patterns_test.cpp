@@ -494,30 +494,28 @@ TEST(LinePatterns, TableMemoryFollowsTheBoard) {
 }
 
 // ---------------------------------------------------------------------------
-// Caro against the rule itself. For every code of every length and end kind,
-// what the rule says of the stretch, worked out by brute force from the win
-// test (rowWins of the test support): whether it holds a winning row (a
-// five), the cells where a stone wins (a four), the cells where a stone
-// gives two winning cells (a three that threatens two fives), and whether
-// nothing played in the stretch can ever win. The free-style and exact-five
-// tables are what they are (the reference classifier above checks them);
-// what is asked of the caro tables is that wherever caro and its base rule
-// (0 for 8, 1 for 9) say the same of a stretch, its caro entry is the base
-// entry, and wherever they differ, the caro entry says what caro says.
-//
-// These facts look at the attacker's stones alone. What one stone of the
-// opponent can stop is another matter under caro: a five that touches a
-// stone of the opponent at one end is also stopped by a stone at its other
-// end, so a four there has a second block and an open four there may be no
-// straight four. The tables do not tell those apart; the figures test below
-// counts them.
+// Caro against the rule itself. What the rule says of a stretch is worked out
+// by brute force from the win test (rowWins of the test support), for every
+// code of every length and end kind:
+// - a five: a winning row stands;
+// - the winning cells: where a stone wins (a four has one at least);
+// - straight: a four that no single stone of the opponent stops (the stone
+//   splits the stretch in two pieces, each ending at it);
+// - a live three: a cell where a stone makes a straight four;
+// - dead: nothing ever played in the stretch can win.
+// The tables are read as the searches read them: a five; a four; an open four
+// or two fours, which cannot be stopped; a live three (where there is no
+// four); five cells, the cells where a stone wins. The free-style and
+// exact-five tables are not right on every code by these readings (the
+// reference classifier above is what checks them); what is asked of the caro
+// tables is that each reading is right under caro wherever the base rule's
+// tables (0 for 8, 1 for 9) are right under the base rule, and that a dead
+// stretch holds nothing.
 
 struct LineFacts {
     bool five = false;
-    uint32_t wins = 0;    // cells where a stone wins
-    uint32_t doubles = 0;  // cells where a stone gives two winning cells
-    bool dead = false;    // no stone or stones played here can ever win
-    bool operator==(const LineFacts&) const = default;
+    uint32_t wins = 0;  // cells where a stone wins
+    bool dead = false;  // no stone or stones played here can ever win
 };
 
 // The facts of every code of one length and end kind under rule (the ends
@@ -553,136 +551,146 @@ std::vector<LineFacts> lineFacts(int rule, int length, unsigned ends) {
         f.dead = !f.five;
         for (int i = 0; i < length && f.dead; ++i)
             if (!(code >> i & 1)) f.dead = facts[code | 1u << i].dead;
-        for (int i = 0; i < length; ++i)
-            if (!(code >> i & 1) && !(f.wins >> i & 1) && std::popcount(facts[code | 1u << i].wins) >= 2)
-                f.doubles |= 1u << i;
     }
     return facts;
 }
 
-// What the caro entry must say where caro and the base rule differ.
-void expectEntrySays(const LineEntry& e, const LineFacts& f, const std::string& where) {
-    if (f.dead) {
-        EXPECT_TRUE(sameEntry(e, emptyEntry())) << where << ": nothing can ever win here\n  " << show(e);
-        return;
+// The facts of every length up to max_length and every end kind under one
+// rule, and what one stone of the opponent can stop.
+struct RuleFacts {
+    int rule;
+    int max_length;
+    std::vector<LineFacts> of[21][STRETCH_END_KINDS];
+
+    RuleFacts(int r, int m) : rule(r), max_length(m) {
+        for (int length = 5; length <= max_length; ++length)
+            for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends) of[length][ends] = lineFacts(rule, length, ends);
     }
+    const LineFacts& at(uint32_t code, int length, unsigned ends) const { return of[length][ends][code]; }
+    uint32_t wins(uint32_t code, int length, unsigned ends) const {
+        return length < 5 ? 0u : of[length][ends][code].wins;
+    }
+    // Whether the opponent's stone on the empty cell d leaves no winning cell.
+    bool stops(uint32_t code, int length, unsigned ends, int d) const {
+        return wins(code & ((1u << d) - 1), d, (ends & STONE_BELOW) | STONE_ABOVE) == 0 &&
+               wins(code >> (d + 1), length - 1 - d, STONE_BELOW | (ends & STONE_ABOVE)) == 0;
+    }
+    bool straight(uint32_t code, int length, unsigned ends) const {
+        if (wins(code, length, ends) == 0) return false;
+        for (int d = 0; d < length; ++d)
+            if (!(code >> d & 1) && stops(code, length, ends, d)) return false;
+        return true;
+    }
+    bool liveThree(uint32_t code, int length, unsigned ends) const {
+        for (int p = 0; p < length; ++p)
+            if (!(code >> p & 1) && straight(code | 1u << p, length, ends)) return true;
+        return false;
+    }
+};
+
+// The readings of an entry that the facts can judge: one bit each, set when
+// the reading is right.
+enum Reading { FIVE_READ, FOUR_READ, UNSTOPPABLE_READ, FIVE_CELLS_READ, THREE_READ, READINGS };
+const char* const kReadingNames[READINGS] = {"five", "four", "cannot be stopped", "five cells", "live three"};
+
+unsigned rightReadings(const LineEntry& e, const RuleFacts& rf, uint32_t code, int length, unsigned ends) {
+    const LineFacts& f = rf.at(code, length, ends);
     int count[13] = {};
     for (int k = 0; k < MAX_ENTRY_KINDS && e.kinds[k] != NONE16; ++k) ++count[e.kinds[k]];
-    EXPECT_EQ(count[FIVE] > 0, f.five) << where << "\n  " << show(e);
-    EXPECT_EQ(count[FOUR] + count[OPEN_FOUR] > 0, f.wins != 0) << where << "\n  " << show(e);
-    EXPECT_EQ(count[OPEN_THREE_WIDE] + count[OPEN_THREE_NARROW] > 0, f.doubles != 0) << where << "\n  " << show(e);
-    for (int k = 0; k < MAX_ENTRY_KEYS && e.keys[k].key_kind != NONE16; ++k) {
+    unsigned right = unsigned{(count[FIVE] > 0) == f.five} << FIVE_READ;
+    if (f.five) return right | ((1u << READINGS) - 1);  // the rest is moot
+    const bool four = count[FOUR] + count[OPEN_FOUR] > 0;
+    right |= unsigned{four == (f.wins != 0)} << FOUR_READ;
+    right |= unsigned{(count[OPEN_FOUR] > 0 || count[FOUR] >= 2) == rf.straight(code, length, ends)} << UNSTOPPABLE_READ;
+    // A five cell is where the opponent blocks: a cell where a stone wins,
+    // or one where the opponent's stone leaves no winning cell.
+    bool cells = true;
+    for (int k = 0; k < MAX_ENTRY_KEYS && e.keys[k].key_kind != NONE16; ++k)
         if (e.keys[k].key_kind == FIVE_CELL) {
-            EXPECT_TRUE(f.wins >> e.keys[k].pos & 1) << where << "\n  " << show(e);
+            const int d = e.keys[k].pos;
+            cells = cells && ((f.wins >> d & 1) || rf.stops(code, length, ends, d));
         }
-    }
+    right |= unsigned{cells} << FIVE_CELLS_READ;
+    const bool three = count[OPEN_THREE_WIDE] + count[OPEN_THREE_NARROW] > 0;
+    const bool no_four = !four && f.wins == 0;
+    right |= unsigned{!no_four || three == rf.liveThree(code, length, ends)} << THREE_READ;
+    return right;
 }
 
 const char* const kEndNames[STRETCH_END_KINDS] = {"edge|edge", "stone|edge", "edge|stone", "stone|stone"};
 
-TEST(LinePatterns, CaroTablesSayWhatTheRuleSaysOnEveryCodeAndEndKind) {
+TEST(LinePatterns, CaroTablesAreAsRightAsTheBaseRulesOnEveryCodeAndEndKind) {
+    constexpr int CORRECTED = 15;  // the longest stretch the caro tables hold
     for (const uint16_t rule : {8, 9}) {
         const uint16_t base = rule == 8 ? 0 : 1;
         useLineTables(rule);
-        long differing = 0, wrong = 0;
-        for (int length = 5; length <= 20; ++length) {
-            const std::vector<LineFacts> base_facts = lineFacts(base, length, EDGE_ENDS);
-            std::vector<LineEntry> base_entries(1u << length);
-            for (uint32_t code = 0; code < (1u << length); ++code) classifyLine(base_entries[code], code, length, base);
-            for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends) {
-                const std::vector<LineFacts> facts = lineFacts(rule, length, ends);
-                const LineEntry* table = stretch_tables[ends][length];
-                ASSERT_NE(table, nullptr);
-                for (uint32_t code = 0; code < (1u << length); ++code) {
-                    const LineEntry& e = table[code];
+        const RuleFacts caro(rule, CORRECTED), plain(base, CORRECTED);
+        long wrong = 0, dead = 0;
+        for (int length = 5; length <= CORRECTED; ++length)
+            for (uint32_t code = 0; code < (1u << length); ++code) {
+                LineEntry base_entry;
+                classifyLine(base_entry, code, length, base);
+                const unsigned base_right = rightReadings(base_entry, plain, code, length, EDGE_ENDS);
+                for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends) {
+                    const LineEntry& e = stretch_tables[ends][length][code];
                     const std::string where = "rule " + std::to_string(rule) + " " + kEndNames[ends] + " " +
                                               patternText(code, length);
-                    if (facts[code] == base_facts[code]) {
-                        if (!sameEntry(e, base_entries[code]) && ++wrong <= 5)
-                            ADD_FAILURE() << where << ": as under rule " << base << "\n  table: " << show(e)
-                                          << "\n  base:  " << show(base_entries[code]);
+                    if (caro.at(code, length, ends).dead && !plain.at(code, length, EDGE_ENDS).dead) {
+                        ++dead;
+                        EXPECT_TRUE(sameEntry(e, emptyEntry())) << where << ": nothing can ever win here\n  " << show(e);
                         continue;
                     }
-                    ++differing;
-                    expectEntrySays(e, facts[code], where);
-                    // The same entry whichever way the table is reached.
-                    LineEntry direct;
-                    classifyLine(direct, code, length, rule, ends);
-                    EXPECT_TRUE(sameEntry(e, direct)) << where;
+                    const unsigned lost = base_right & ~rightReadings(e, caro, code, length, ends);
+                    for (int r = 0; r < READINGS; ++r)
+                        if ((lost >> r & 1) && ++wrong <= 8)
+                            ADD_FAILURE() << where << ": wrong about \"" << kReadingNames[r] << "\"\n  caro: " << show(e)
+                                          << "\n  rule " << base << ": " << show(base_entry);
                 }
             }
-        }
-        EXPECT_EQ(wrong, 0);
-        // The rule and its base differ on exactly the 32 codes of a
-        // five-cell stretch between two stones, where nothing can ever win.
-        EXPECT_EQ(differing, 32) << "rule " << rule;
+        EXPECT_EQ(wrong, 0) << "rule " << rule;
+        // Dead under caro alone: the 32 codes of a five-cell stretch between
+        // two stones.
+        EXPECT_EQ(dead, 32) << "rule " << rule;
     }
 }
 
-// Figures (run on demand): what one stone of the opponent can stop. A four
-// is straight when no stone of the opponent leaves it without a winning
-// cell; the stone splits the stretch in two pieces, each ending at it. A
-// live three is a cell where a stone makes a straight four. Over every code
-// (without a five) of lengths 5..max_length and every end kind: how often the
-// terminal test's reading of an entry (an open four or two fours: cannot be
-// stopped) and its live threes disagree with that, under caro and, for
-// comparison, under the base rule with its own tables.
-void reportStops(uint16_t rule, int max_length) {
-    std::vector<uint32_t> wins[21][STRETCH_END_KINDS];
-    for (int length = 5; length <= max_length; ++length)
-        for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends) {
-            const std::vector<LineFacts> facts = lineFacts(rule, length, ends);
-            wins[length][ends].resize(facts.size());
-            for (size_t c = 0; c < facts.size(); ++c) wins[length][ends][c] = facts[c].wins;
-        }
-    const auto winsOf = [&](uint32_t code, int length, unsigned ends) {
-        return length < 5 ? 0u : wins[length][ends][code];
-    };
-    const auto straight = [&](uint32_t code, int length, unsigned ends) {
-        if (winsOf(code, length, ends) == 0) return false;
-        for (int d = 0; d < length; ++d) {
-            if (code >> d & 1) continue;
-            const uint32_t below = winsOf(code & ((1u << d) - 1), d, (ends & STONE_BELOW) | STONE_ABOVE);
-            const uint32_t above = winsOf(code >> (d + 1), length - 1 - d, STONE_BELOW | (ends & STONE_ABOVE));
-            if (below == 0 && above == 0) return false;
-        }
-        return true;
-    };
-    long codes = 0, fourless = 0, false_unstoppable = 0, missed_unstoppable = 0, false_three = 0, missed_three = 0;
-    for (int length = 5; length <= max_length; ++length)
-        for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends) {
-            const LineEntry* table = stretch_tables[ends][length];
-            for (uint32_t code = 0; code < (1u << length); ++code) {
-                int count[13] = {};
-                const LineEntry& e = table[code];
-                for (int k = 0; k < MAX_ENTRY_KINDS && e.kinds[k] != NONE16; ++k) ++count[e.kinds[k]];
-                if (count[FIVE] > 0) continue;
-                ++codes;
-                const bool unstoppable = count[OPEN_FOUR] > 0 || count[FOUR] >= 2;
-                const bool is_straight = straight(code, length, ends);
-                false_unstoppable += unstoppable && !is_straight;
-                missed_unstoppable += !unstoppable && is_straight;
-                // Threes are counted where there is no four, by either reading.
-                if (count[FOUR] + count[OPEN_FOUR] > 0 || winsOf(code, length, ends) != 0) continue;
-                ++fourless;
-                bool three = false;
-                for (int p = 0; p < length && !three; ++p)
-                    if (!(code >> p & 1)) three = straight(code | 1u << p, length, ends);
-                const bool table_three = count[OPEN_THREE_WIDE] + count[OPEN_THREE_NARROW] > 0;
-                false_three += table_three && !three;
-                missed_three += !table_three && three;
-            }
-        }
-    std::printf("rule %d, lengths 5..%d, 4 end kinds, %ld codes without a five:\n"
-                "  read as unstoppable but stopped by one stone %ld, straight fours read as stoppable %ld\n"
-                "  of %ld codes without a four: live threes in the table that make no straight four %ld, missed %ld\n",
-                rule, max_length, codes, false_unstoppable, missed_unstoppable, fourless, false_three, missed_three);
+// Stretches of 16 cells and more (20 x 20 only) read the base rule's tables
+// whatever their ends, which classify as free-style or exact five.
+TEST(LinePatterns, LongCaroStretchesReadTheBaseTables) {
+    for (const uint16_t rule : {8, 9}) {
+        useLineTables(rule);
+        for (int length = 16; length <= 20; ++length)
+            for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends)
+                EXPECT_EQ(stretch_tables[ends][length], line_tables[length]) << "length " << length;
+        EXPECT_EQ(differFromSequential("line_tables", line_tables, 20, rule == 8 ? 0 : 1, 13), 0);
+    }
 }
 
-TEST(LinePatterns, DISABLED_WhatOneStoneCanStopUnderEachRule) {
+// Figures (run on demand): how often each reading of the tables is wrong,
+// under the base rules and under caro, over every code (without a five) of
+// every length and end kind.
+void reportReadings(uint16_t rule, int max_length) {
+    const RuleFacts facts(rule, max_length);
+    long codes = 0, wrong[READINGS] = {};
+    for (int length = 5; length <= max_length; ++length)
+        for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends)
+            for (uint32_t code = 0; code < (1u << length); ++code) {
+                if (facts.at(code, length, ends).five) continue;
+                ++codes;
+                const unsigned right = rightReadings(stretch_tables[ends][length][code], facts, code, length, ends);
+                for (int r = 0; r < READINGS; ++r) wrong[r] += !(right >> r & 1);
+            }
+    std::printf("rule %d, lengths 5..%d, 4 end kinds, %ld codes without a five; wrong readings:", rule, max_length,
+                codes);
+    for (int r = FOUR_READ; r < READINGS; ++r) std::printf(" %s %ld,", kReadingNames[r], wrong[r]);
+    std::printf("\n");
+}
+
+TEST(LinePatterns, DISABLED_ReadingsUnderEachRule) {
     for (const uint16_t rule : {0, 1, 8, 9}) {
         useLineTables(rule);
-        reportStops(rule, 15);
+        reportReadings(rule, 15);
+        if (rule >= 8) reportReadings(rule, 20);
     }
 }
 
