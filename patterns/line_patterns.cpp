@@ -1062,6 +1062,8 @@ void releaseCaroTables() {
     caro_built_rule = 0;
 }
 
+}  // namespace
+
 // Points stretch_tables at the line tables as they are now and, under caro,
 // the stretches that end at a stone at the caro tables.
 void pointStretchTables(uint16_t rule) {
@@ -1074,8 +1076,6 @@ void pointStretchTables(uint16_t rule) {
             stretch_tables[ends][length] = own ? caro_ends[ends - 1].entries + tableOffset(length) : line_tables[length];
         }
 }
-
-}  // namespace
 
 void ensureFreestyleTables() {
     BuildPlan plan{};

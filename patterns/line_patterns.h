@@ -121,6 +121,11 @@ inline constexpr bool closedForGood(uint16_t rule, int length, unsigned ends) {
 // read line_tables whatever their ends. The other rules need not look here.
 extern const LineEntry* stretch_tables[STRETCH_END_KINDS][21];
 
+// Points stretch_tables at line_tables as they are now for rule, building
+// the caro tables first under caro. The builders below do it themselves; a
+// harness that moves line_tables on its own calls it after.
+void pointStretchTables(uint16_t rule);
+
 // The ends of a stretch from line position first, of length cells, on a
 // line whose last position is last. A stretch holds no stone of the other
 // colour and is as long as it can be: an end off the edge is a stone.
