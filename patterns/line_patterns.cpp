@@ -360,12 +360,14 @@ bool classifiedAlikeUnderEveryRule(uint32_t code, int length) {
 // - an open four .XXXX. there, or two fours whose fives one stone stops (a
 //   one-line double four X.XXX.X there, XXXX..XXXX against a stone), is one
 //   four, blocked on the cells where one stone stops every five;
-// - a live three whose open four would be such a four is no live three,
-//   unless a stone somewhere in the stretch still makes a four that no stone
-//   stops (then the stretch keeps the threat the base rule sees in it): the
+// - a live three is defended also where a stone would leave its open four
+//   stoppable: its defence cells are found by trying each cell of its
+//   window and the one beside it on either side;
+// - a live three whose open four would be such a four is no live three: the
 //   match is passed over without claiming its stones, so that the stones go
 //   to whatever they make instead (a narrow three, for a wide three with one
-//   open four left; a closed three).
+//   open four left; a closed three), unless the stretch is left with no live
+//   three where a stone still makes a four that no stone stops.
 // The scan is classifyLine's, window by window, pass by pass, with the same
 // claims; only those matches are recorded for what they are under caro.
 
@@ -479,10 +481,35 @@ void oneStoppableFour(LineEntry& entry, const CaroStretch& s) {
         for (uint32_t c = stops; c; c &= c - 1) d.key(FIVE_CELL, std::countr_zero(c));
 }
 
-void classifyCaroStretch(LineEntry& entry, const CaroStretch& s) {
+// The defence cells of a live three on the window [u, u + width): the
+// cells of the window and the one beside it on either side where a stone of
+// the other colour leaves no cell of the window that makes a straight four
+// (in its piece of the stretch, which ends at that stone). Under caro they
+// are more than the base rule's: a stone beside an open four leaves it
+// stoppable, so the cells beside the three's open fours defend too.
+uint32_t threeDefences(const CaroStretch& s, int u, int width) {
+    uint32_t cells = 0;
+    for (int c = u - 1; c <= u + width; ++c) {
+        if (c < 0 || c >= s.length || (s.code >> c & 1)) continue;
+        const CaroStretch below{s.code & ((1u << c) - 1), c, s.exact, s.stone_below, true};
+        const CaroStretch above{s.code >> (c + 1), s.length - c - 1, s.exact, true, s.stone_above};
+        bool live = false;
+        for (int q = u; q < u + width && !live; ++q) {
+            if (q == c || (s.code >> q & 1)) continue;
+            live = q < c ? straightFour(below.code | 1u << q, below) : straightFour(above.code | 1u << (q - c - 1), above);
+        }
+        if (!live) cells |= 1u << c;
+    }
+    return cells;
+}
+
+// The scan. With keep_dead_threes, live threes whose own open fours one
+// stone stops are recorded all the same.
+int scanCaroStretch(LineEntry& entry, const CaroStretch& s, bool keep_dead_threes) {
+    std::memset(&entry, 0xFF, sizeof entry);
     CaroDraft d{entry};
     uint32_t claimed = 0;
-    int live_three = -1;  // whether a stone makes a straight four, once asked
+    int threes = 0;
     for (int p = 0; p < PASS_COUNT && (s.code & ~claimed) != 0; ++p) {
         const Pass& pass = kPasses[p];
         if (pass.exact_only && !s.exact) continue;
@@ -492,18 +519,31 @@ void classifyCaroStretch(LineEntry& entry, const CaroStretch& s) {
             if (!record.present || ((claimed >> u) & mask) != 0) continue;
             const PatternTemplate& tpl = pattern_templates[record.template_row];
             const bool three = tpl.kind == OPEN_THREE_WIDE || tpl.kind == OPEN_THREE_NARROW;
-            if (three && !threatensStraightFour(s, tpl, u)) {
-                if (tpl.kind == OPEN_THREE_WIDE) continue;
-                if (live_three < 0) live_three = makesStraightFour(s);
-                if (!live_three) continue;
+            if (three && !threatensStraightFour(s, tpl, u) && (tpl.kind == OPEN_THREE_WIDE || !keep_dead_threes))
+                continue;
+            if (three) {
+                d.kind(tpl.kind);
+                for (uint32_t c = threeDefences(s, u, pass.width); c; c &= c - 1)
+                    d.key(THREE_DEFENCE_CELL, std::countr_zero(c));
+                ++threes;
+            } else {
+                recordMatch(d, p, u, tpl);
             }
-            recordMatch(d, p, u, tpl);
             claimed |= tpl.consumed << u;
         }
     }
     int count[CLOSED_ONE + 1] = {};
     for (int k = 0; k < d.nk; ++k) ++count[entry.kinds[k]];
     if ((count[OPEN_FOUR] > 0 || count[FOUR] >= 2) && !straightFour(s.code, s)) oneStoppableFour(entry, s);
+    return threes;
+}
+
+// A stretch whose threes all lose their open fours to one stone may still
+// hold a cell that makes a straight four with stones no template of them
+// takes in (a three and a stone beyond it that make a double four): then it
+// keeps the threes the base rule sees, as the base rule's tables do.
+void classifyCaroStretch(LineEntry& entry, const CaroStretch& s) {
+    if (scanCaroStretch(entry, s, false) == 0 && makesStraightFour(s)) scanCaroStretch(entry, s, true);
 }
 
 }  // namespace
@@ -511,7 +551,7 @@ void classifyCaroStretch(LineEntry& entry, const CaroStretch& s) {
 void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule, unsigned ends) {
     std::memset(&entry, 0xFF, sizeof entry);
     if (closedForGood(rule, length, ends)) return;
-    if (isCaroRule(rule) && ends != EDGE_ENDS)
+    if (isCaroRule(rule))
         return classifyCaroStretch(entry, {code, length, rule == 9, (ends & STONE_BELOW) != 0, (ends & STONE_ABOVE) != 0});
     uint32_t stones[9], gaps[9];
     for (int j = 0; j < 9; ++j) {
@@ -1023,25 +1063,28 @@ void planTables(BuildPlan& plan, bool lines, uint16_t rule, int max_length, bool
 
 namespace {
 
-// Under caro the stretches that end at a stone of the other colour, by end
-// kind (STONE_BELOW, STONE_ABOVE, STONE_ENDS), lengths 5..15 as in
-// line_short, classified when caro is taken up. Stretches of 16 cells and
-// more (20 x 20 only) read the line tables whatever their ends.
-TableBlock caro_ends[STRETCH_END_KINDS - 1];
+// The rule line_tables are built for: caro's base rule under caro (the
+// caro tables below hold what differs).
+uint16_t lineRule(uint16_t rule) { return rule == 8 ? 0 : rule == 9 ? 1 : rule; }
+
+// Under caro the stretches by end kind, lengths 5..15 as in line_short,
+// classified when caro is taken up. Stretches of 16 cells and more (20 x 20
+// only) read the line tables whatever their ends.
+TableBlock caro_ends[STRETCH_END_KINDS];
 uint16_t caro_built_rule = 0;  // the caro rule caro_ends hold, 0 for none
 uint16_t stretch_rule = 0;
 
 struct CaroShares {
     uint16_t rule;
-    std::atomic<int> next;  // the next (end kind, length) job: 3 x 11 of them
+    std::atomic<int> next;  // the next (end kind, length) job: 4 x 11 of them
 };
 
 void classifyCaroShare(int, void* context) {
     CaroShares& c = *static_cast<CaroShares*>(context);
-    for (int job; (job = c.next.fetch_add(1, std::memory_order_relaxed)) < 3 * (SHORT_MAX - 4);) {
-        const unsigned ends = static_cast<unsigned>(job % 3 + 1);
-        const int length = SHORT_MAX - job / 3;  // longest first
-        LineEntry* table = caro_ends[ends - 1].entries + tableOffset(length);
+    for (int job; (job = c.next.fetch_add(1, std::memory_order_relaxed)) < STRETCH_END_KINDS * (SHORT_MAX - 4);) {
+        const unsigned ends = static_cast<unsigned>(job % STRETCH_END_KINDS);
+        const int length = SHORT_MAX - job / STRETCH_END_KINDS;  // longest first
+        LineEntry* table = caro_ends[ends].entries + tableOffset(length);
         for (uint32_t code = 0; code < (1u << length); ++code) classifyLine(table[code], code, length, c.rule, ends);
     }
 }
@@ -1065,15 +1108,15 @@ void releaseCaroTables() {
 }  // namespace
 
 // Points stretch_tables at the line tables as they are now and, under caro,
-// the stretches that end at a stone at the caro tables.
+// the stretches of 5..15 cells at the caro tables.
 void pointStretchTables(uint16_t rule) {
     stretch_rule = rule;
     if (isCaroRule(rule)) buildCaroTables(rule);
     const bool caro = isCaroRule(rule) && caro_built_rule == rule;
     for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends)
         for (int length = 0; length <= 20; ++length) {
-            const bool own = caro && ends != EDGE_ENDS && length >= 5 && length <= SHORT_MAX;
-            stretch_tables[ends][length] = own ? caro_ends[ends - 1].entries + tableOffset(length) : line_tables[length];
+            const bool own = caro && length >= 5 && length <= SHORT_MAX;
+            stretch_tables[ends][length] = own ? caro_ends[ends].entries + tableOffset(length) : line_tables[length];
         }
 }
 
@@ -1087,7 +1130,7 @@ void ensureFreestyleTables() {
 void ensureLineTables(uint16_t rule, int max_length) {
     BuildPlan plan{};
     // Renju reads the second player's stretches from the free-style set.
-    planTables(plan, true, rule, max_length, rule == 4);
+    planTables(plan, true, lineRule(rule), max_length, rule == 4);
     runPlan(plan);
     pointStretchTables(rule);
 }
@@ -1099,7 +1142,7 @@ void prepareLineTables(uint16_t rule, int board_size) {
     if (!keep_built_tables) release(short_board ? line_long : freestyle_short);
     if (!keep_built_tables && !isCaroRule(rule)) releaseCaroTables();
     BuildPlan plan{};
-    planTables(plan, true, rule, board_size, short_board);
+    planTables(plan, true, lineRule(rule), board_size, short_board);
     runPlan(plan);
     pointStretchTables(rule);
 }

@@ -115,10 +115,11 @@ inline constexpr bool closedForGood(uint16_t rule, int length, unsigned ends) {
 
 // The table a stretch reads by its ends and length under the rule the line
 // tables were last prepared or ensured for: line_tables[length], except
-// under caro for the stretches of 5..15 cells that end at a stone of the
-// other colour, which read tables classified by their ends (3 x 4.2 MiB,
-// built when caro is taken up). Stretches of 16 cells and more, on 20 x 20,
-// read line_tables whatever their ends. The other rules need not look here.
+// under caro for the stretches of 5..15 cells, which read tables classified
+// by their ends (4 x 4.2 MiB, built when caro is taken up); under caro
+// line_tables hold the base rule's classification (free-style for 8, exact
+// five for 9), which stretches of 16 cells and more, on 20 x 20, read
+// whatever their ends. The other rules need not look here.
 extern const LineEntry* stretch_tables[STRETCH_END_KINDS][21];
 
 // Points stretch_tables at line_tables as they are now for rule, building
@@ -135,11 +136,12 @@ inline constexpr unsigned stretchEnds(int first, int length, int last) {
 
 void buildWindowTables();
 // The classification of a stretch under rule with the given ends. Caro
-// classifies as free-style (8) or exact five (9); a stretch its ends close
-// for good holds no pattern at all, and in a stretch that ends at a stone of
-// the other colour what one stone can stop there is told apart: an open four
-// or two fours that one stone stops are one four, blocked on the cells that
-// stop it, and a live three whose four one stone stops is none.
+// classifies as free-style (8) or exact five (9), but a stretch its ends
+// close for good holds no pattern at all, and what one stone can stop is
+// told apart: an open four or two fours that one stone stops are one four,
+// blocked on the cells that stop it, a live three whose four one stone
+// stops is none, and a live three's defence cells are every cell where a
+// stone leaves it no four that cannot be stopped.
 void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule, unsigned ends = EDGE_ENDS);
 // True when no exact-five pattern can match anywhere in the code: it is then
 // classified the same under every rule, and a rule change leaves its entry.

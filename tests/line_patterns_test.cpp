@@ -586,12 +586,26 @@ struct RuleFacts {
             if (!(code >> p & 1) && straight(code | 1u << p, length, ends)) return true;
         return false;
     }
+    // The empty cells where the opponent's stone leaves no live three.
+    uint32_t threeStops(uint32_t code, int length, unsigned ends) const {
+        uint32_t cells = 0;
+        for (int d = 0; d < length; ++d)
+            if (!(code >> d & 1) && !liveThree(code & ((1u << d) - 1), d, (ends & STONE_BELOW) | STONE_ABOVE) &&
+                !liveThree(code >> (d + 1), length - 1 - d, STONE_BELOW | (ends & STONE_ABOVE)))
+                cells |= 1u << d;
+        return cells;
+    }
 };
 
 // The readings of an entry that the facts can judge: one bit each, set when
 // the reading is right.
-enum Reading { FIVE_READ, FOUR_READ, UNSTOPPABLE_READ, FIVE_CELLS_READ, THREE_READ, READINGS };
-const char* const kReadingNames[READINGS] = {"five", "four", "cannot be stopped", "five cells", "live three"};
+enum Reading { FIVE_READ, FOUR_READ, UNSTOPPABLE_READ, FIVE_CELLS_READ, THREE_READ, DEFENCE_READ, READINGS };
+const char* const kReadingNames[READINGS] = {"five", "four", "cannot be stopped", "five cells", "live three",
+                                             "defence cells"};
+
+// The defence cells are judged on stretches of up to this many cells (the
+// brute force grows with the fourth power of the length).
+constexpr int DEFENCE_LENGTH = 11;
 
 unsigned rightReadings(const LineEntry& e, const RuleFacts& rf, uint32_t code, int length, unsigned ends) {
     const LineFacts& f = rf.at(code, length, ends);
@@ -614,6 +628,16 @@ unsigned rightReadings(const LineEntry& e, const RuleFacts& rf, uint32_t code, i
     const bool three = count[OPEN_THREE_WIDE] + count[OPEN_THREE_NARROW] > 0;
     const bool no_four = !four && f.wins == 0;
     right |= unsigned{!no_four || three == rf.liveThree(code, length, ends)} << THREE_READ;
+    // One live three and nothing stronger: its defence cells are where a
+    // stone of the opponent leaves no live three.
+    bool defences = true;
+    if (no_four && count[OPEN_THREE_WIDE] + count[OPEN_THREE_NARROW] == 1 && length <= DEFENCE_LENGTH) {
+        uint32_t keys = 0;
+        for (int k = 0; k < MAX_ENTRY_KEYS && e.keys[k].key_kind != NONE16; ++k)
+            if (e.keys[k].key_kind == THREE_DEFENCE_CELL) keys |= 1u << e.keys[k].pos;
+        defences = keys == rf.threeStops(code, length, ends);
+    }
+    right |= unsigned{defences} << DEFENCE_READ;
     return right;
 }
 
