@@ -401,20 +401,24 @@ uint32_t winningCells(uint32_t stones, int length, bool below, bool above, bool 
 // The empty cells where a stone of the other colour leaves the stretch, with
 // stones on the cells of stones, no winning cell: the stone splits it in
 // two, each piece ending at it.
-uint32_t stoppingCells(uint32_t stones, const CaroStretch& s) {
+// With first_only, the lowest such cell alone.
+uint32_t stoppingCells(uint32_t stones, const CaroStretch& s, bool first_only = false) {
     uint32_t cells = 0;
     for (int d = 0; d < s.length; ++d) {
         if (stones >> d & 1) continue;
         if (winningCells(stones & ((1u << d) - 1), d, s.stone_below, true, s.exact) == 0 &&
-            winningCells(stones >> (d + 1), s.length - 1 - d, true, s.stone_above, s.exact) == 0)
+            winningCells(stones >> (d + 1), s.length - 1 - d, true, s.stone_above, s.exact) == 0) {
             cells |= 1u << d;
+            if (first_only) break;
+        }
     }
     return cells;
 }
 
 // A four that no single stone of the other colour stops.
 bool straightFour(uint32_t stones, const CaroStretch& s) {
-    return winningCells(stones, s.length, s.stone_below, s.stone_above, s.exact) != 0 && stoppingCells(stones, s) == 0;
+    return winningCells(stones, s.length, s.stone_below, s.stone_above, s.exact) != 0 &&
+           stoppingCells(stones, s, true) == 0;
 }
 
 // Whether a stone somewhere in the stretch makes a straight four.
