@@ -232,6 +232,7 @@ const PatternTemplate pattern_templates[TEMPLATE_COUNT] = {
 
 LineEntry* line_tables[21];
 LineEntry* freestyle_tables[16];
+const LineEntry* stretch_tables[STRETCH_END_KINDS][21];
 
 void buildWindowTables() {
     std::memset(window_storage, 0, sizeof window_storage);
@@ -351,8 +352,211 @@ bool classifiedAlikeUnderEveryRule(uint32_t code, int length) {
     return !anyExactPassCanMatch(stones, gaps, length, std::make_integer_sequence<int, PASS_COUNT>{});
 }
 
-void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule) {
+// ---------------------------------------------------------------------------
+// Caro next to the other colour's stones. A row of five that touches a stone
+// of the other colour at one end is stopped as well by a stone at its other
+// end. So where a pattern reaches an end of its stretch that is such a stone,
+// one stone can stop what it could not stop elsewhere:
+// - an open four .XXXX. there, or two fours whose fives one stone stops (a
+//   one-line double four X.XXX.X there, XXXX..XXXX against a stone), is one
+//   four, blocked on the cells where one stone stops every five;
+// - a live three is defended also where a stone would leave its open four
+//   stoppable: its defence cells are found by trying each cell of its
+//   window and the one beside it on either side;
+// - a live three whose open four would be such a four is no live three: the
+//   match is passed over without claiming its stones, so that the stones go
+//   to whatever they make instead (a narrow three, for a wide three with one
+//   open four left; a closed three), unless the stretch is left with no live
+//   three where a stone still makes a four that no stone stops.
+// The scan is classifyLine's, window by window, pass by pass, with the same
+// claims; only those matches are recorded for what they are under caro.
+
+namespace {
+
+struct CaroStretch {
+    uint32_t code;
+    int length;
+    bool exact;  // rule 9
+    bool stone_below, stone_above;
+};
+
+// The cells of a stretch of length cells (stones on the cells of stones,
+// ending at a stone below and above as the flags say) where a stone makes a
+// winning row: five or more (exactly five under rule 9), not blocked at both
+// ends by stones.
+uint32_t winningCells(uint32_t stones, int length, bool below, bool above, bool exact) {
+    uint32_t cells = 0;
+    for (int p = 0; p < length; ++p) {
+        if (stones >> p & 1) continue;
+        int lo = p, hi = p;
+        while (lo > 0 && (stones >> (lo - 1) & 1)) --lo;
+        while (hi + 1 < length && (stones >> (hi + 1) & 1)) ++hi;
+        const int count = hi - lo + 1;
+        if (count < 5 || (exact && count > 5)) continue;
+        if (count > 5 || !(lo == 0 && below && hi == length - 1 && above)) cells |= 1u << p;
+    }
+    return cells;
+}
+
+// The empty cells where a stone of the other colour leaves the stretch, with
+// stones on the cells of stones, no winning cell: the stone splits it in
+// two, each piece ending at it.
+// With first_only, the lowest such cell alone.
+uint32_t stoppingCells(uint32_t stones, const CaroStretch& s, bool first_only = false) {
+    uint32_t cells = 0;
+    for (int d = 0; d < s.length; ++d) {
+        if (stones >> d & 1) continue;
+        if (winningCells(stones & ((1u << d) - 1), d, s.stone_below, true, s.exact) == 0 &&
+            winningCells(stones >> (d + 1), s.length - 1 - d, true, s.stone_above, s.exact) == 0) {
+            cells |= 1u << d;
+            if (first_only) break;
+        }
+    }
+    return cells;
+}
+
+// A four that no single stone of the other colour stops.
+bool straightFour(uint32_t stones, const CaroStretch& s) {
+    return winningCells(stones, s.length, s.stone_below, s.stone_above, s.exact) != 0 &&
+           stoppingCells(stones, s, true) == 0;
+}
+
+// Whether a stone somewhere in the stretch makes a straight four.
+bool makesStraightFour(const CaroStretch& s) {
+    for (int p = 0; p < s.length; ++p)
+        if (!(s.code >> p & 1) && straightFour(s.code | 1u << p, s)) return true;
+    return false;
+}
+
+struct CaroDraft {
+    LineEntry& entry;
+    int nk = 0, np = 0;
+    void kind(uint16_t k) {
+        if (nk < MAX_ENTRY_KINDS) entry.kinds[nk++] = k;
+    }
+    void key(uint16_t key_kind, int pos) {
+        if (np < MAX_ENTRY_KEYS) entry.keys[np++] = {key_kind, static_cast<uint16_t>(pos)};
+    }
+};
+
+// Whether the live three of template tpl at window u still makes a four that
+// no stone stops: a narrow three on the one empty cell inside its window, a
+// wide three on both of its inner cells (with one of them left it is a
+// narrow three, which the next pass finds).
+bool threatensStraightFour(const CaroStretch& s, const PatternTemplate& tpl, int u) {
+    if (tpl.kind == OPEN_THREE_WIDE)
+        return straightFour(s.code | 1u << (u + 1), s) && straightFour(s.code | 1u << (u + 5), s);
+    const uint32_t inner = ~s.code & (0xFu << (u + 1));
+    return straightFour(s.code | inner, s);
+}
+
+// Records the match of template tpl of pass p at window u, as classifyLine
+// does.
+void recordMatch(CaroDraft& d, int p, int u, const PatternTemplate& tpl) {
+    const Pass& pass = kPasses[p];
+    for (int k = 0; k < pass.keys_per_match; ++k) d.key(pass.key_kind, tpl.key_pos[k] + u);
+    for (int k = 0; k < pass.kind_times; ++k) d.kind(tpl.kind);
+}
+
+// An entry that reads "cannot be stopped" (an open four, or two fours) where
+// one stone stops every five is one four, blocked on the stopping cells: its
+// four kinds become one FOUR where the first stood, its five cells the
+// stopping cells where the first five cell stood.
+void oneStoppableFour(LineEntry& entry, const CaroStretch& s) {
+    LineEntry old = entry;
     std::memset(&entry, 0xFF, sizeof entry);
+    CaroDraft d{entry};
+    bool four = false, cells = false;
+    for (int k = 0; k < MAX_ENTRY_KINDS && old.kinds[k] != NO_KIND; ++k) {
+        const bool is_four = old.kinds[k] == FOUR || old.kinds[k] == OPEN_FOUR;
+        if (is_four && !four) d.kind(FOUR);
+        if (!is_four) d.kind(old.kinds[k]);
+        four = four || is_four;
+    }
+    const uint32_t stops = stoppingCells(s.code, s);
+    for (int k = 0; k < MAX_ENTRY_KEYS && old.keys[k].key_kind != NO_KIND; ++k) {
+        const bool five = old.keys[k].key_kind == FIVE_CELL;
+        if (five && !cells)
+            for (uint32_t c = stops; c; c &= c - 1) d.key(FIVE_CELL, std::countr_zero(c));
+        if (!five) d.key(old.keys[k].key_kind, old.keys[k].pos);
+        cells = cells || five;
+    }
+    if (!cells)  // an open four records no five cell
+        for (uint32_t c = stops; c; c &= c - 1) d.key(FIVE_CELL, std::countr_zero(c));
+}
+
+// The defence cells of a live three on the window [u, u + width): the
+// cells of the window and the one beside it on either side where a stone of
+// the other colour leaves no cell of the window that makes a straight four
+// (in its piece of the stretch, which ends at that stone). Under caro they
+// are more than the base rule's: a stone beside an open four leaves it
+// stoppable, so the cells beside the three's open fours defend too.
+uint32_t threeDefences(const CaroStretch& s, int u, int width) {
+    uint32_t cells = 0;
+    for (int c = u - 1; c <= u + width; ++c) {
+        if (c < 0 || c >= s.length || (s.code >> c & 1)) continue;
+        const CaroStretch below{s.code & ((1u << c) - 1), c, s.exact, s.stone_below, true};
+        const CaroStretch above{s.code >> (c + 1), s.length - c - 1, s.exact, true, s.stone_above};
+        bool live = false;
+        for (int q = u; q < u + width && !live; ++q) {
+            if (q == c || (s.code >> q & 1)) continue;
+            live = q < c ? straightFour(below.code | 1u << q, below) : straightFour(above.code | 1u << (q - c - 1), above);
+        }
+        if (!live) cells |= 1u << c;
+    }
+    return cells;
+}
+
+// The scan. With keep_dead_threes, live threes whose own open fours one
+// stone stops are recorded all the same.
+int scanCaroStretch(LineEntry& entry, const CaroStretch& s, bool keep_dead_threes) {
+    std::memset(&entry, 0xFF, sizeof entry);
+    CaroDraft d{entry};
+    uint32_t claimed = 0;
+    int threes = 0;
+    for (int p = 0; p < PASS_COUNT && (s.code & ~claimed) != 0; ++p) {
+        const Pass& pass = kPasses[p];
+        if (pass.exact_only && !s.exact) continue;
+        const uint32_t mask = (1u << pass.width) - 1;
+        for (int u = 0; u + pass.width <= s.length; ++u) {
+            const WindowRecord& record = window_tables[p][(s.code >> u) & mask];
+            if (!record.present || ((claimed >> u) & mask) != 0) continue;
+            const PatternTemplate& tpl = pattern_templates[record.template_row];
+            const bool three = tpl.kind == OPEN_THREE_WIDE || tpl.kind == OPEN_THREE_NARROW;
+            if (three && !threatensStraightFour(s, tpl, u) && (tpl.kind == OPEN_THREE_WIDE || !keep_dead_threes))
+                continue;
+            if (three) {
+                d.kind(tpl.kind);
+                for (uint32_t c = threeDefences(s, u, pass.width); c; c &= c - 1)
+                    d.key(THREE_DEFENCE_CELL, std::countr_zero(c));
+                ++threes;
+            } else {
+                recordMatch(d, p, u, tpl);
+            }
+            claimed |= tpl.consumed << u;
+        }
+    }
+    int count[CLOSED_ONE + 1] = {};
+    for (int k = 0; k < d.nk; ++k) ++count[entry.kinds[k]];
+    if ((count[OPEN_FOUR] > 0 || count[FOUR] >= 2) && !straightFour(s.code, s)) oneStoppableFour(entry, s);
+    return threes;
+}
+
+// A stretch whose threes all lose their open fours to one stone may still
+// hold a cell that makes a straight four with stones no template of them
+// takes in (a three and a stone beyond it that make a double four): then it
+// keeps the threes the base rule sees, as the base rule's tables do.
+void classifyCaroStretch(LineEntry& entry, const CaroStretch& s) {
+    if (scanCaroStretch(entry, s, false) == 0 && makesStraightFour(s)) scanCaroStretch(entry, s, true);
+}
+
+}  // namespace
+
+void classifyLine(LineEntry& entry, uint32_t code, int length, uint16_t rule, unsigned ends) {
+    std::memset(&entry, 0xFF, sizeof entry);
+    if (closedForGood(rule, length, ends)) return;
+    if (isCaroRule(rule))
+        return classifyCaroStretch(entry, {code, length, rule == 9, (ends & STONE_BELOW) != 0, (ends & STONE_ABOVE) != 0});
     uint32_t stones[9], gaps[9];
     for (int j = 0; j < 9; ++j) {
         stones[j] = code >> j;
@@ -861,17 +1065,78 @@ void planTables(BuildPlan& plan, bool lines, uint16_t rule, int max_length, bool
 
 }  // namespace
 
+namespace {
+
+// The rule line_tables are built for: caro's base rule under caro (the
+// caro tables below hold what differs).
+uint16_t lineRule(uint16_t rule) { return rule == 8 ? 0 : rule == 9 ? 1 : rule; }
+
+// Under caro the stretches by end kind, lengths 5..15 as in line_short,
+// classified when caro is taken up. Stretches of 16 cells and more (20 x 20
+// only) read the line tables whatever their ends.
+TableBlock caro_ends[STRETCH_END_KINDS];
+uint16_t caro_built_rule = 0;  // the caro rule caro_ends hold, 0 for none
+uint16_t stretch_rule = 0;
+
+struct CaroShares {
+    uint16_t rule;
+    std::atomic<int> next;  // the next (end kind, length) job: 4 x 11 of them
+};
+
+void classifyCaroShare(int, void* context) {
+    CaroShares& c = *static_cast<CaroShares*>(context);
+    for (int job; (job = c.next.fetch_add(1, std::memory_order_relaxed)) < STRETCH_END_KINDS * (SHORT_MAX - 4);) {
+        const unsigned ends = static_cast<unsigned>(job % STRETCH_END_KINDS);
+        const int length = SHORT_MAX - job / STRETCH_END_KINDS;  // longest first
+        LineEntry* table = caro_ends[ends].entries + tableOffset(length);
+        for (uint32_t code = 0; code < (1u << length); ++code) classifyLine(table[code], code, length, c.rule, ends);
+    }
+}
+
+void buildCaroTables(uint16_t rule) {
+    for (TableBlock& block : caro_ends) provide(block, SHORT_ENTRIES);
+    for (const TableBlock& block : caro_ends)
+        if (!block.entries) return;
+    if (caro_built_rule == rule) return;
+    buildWindowTables();
+    CaroShares shares{rule, {0}};
+    runBurst(burstThreads(), classifyCaroShare, &shares);
+    caro_built_rule = rule;
+}
+
+void releaseCaroTables() {
+    for (TableBlock& block : caro_ends) release(block);
+    caro_built_rule = 0;
+}
+
+}  // namespace
+
+// Points stretch_tables at the line tables as they are now and, under caro,
+// the stretches of 5..15 cells at the caro tables.
+void pointStretchTables(uint16_t rule) {
+    stretch_rule = rule;
+    if (isCaroRule(rule)) buildCaroTables(rule);
+    const bool caro = isCaroRule(rule) && caro_built_rule == rule;
+    for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends)
+        for (int length = 0; length <= 20; ++length) {
+            const bool own = caro && length >= 5 && length <= SHORT_MAX;
+            stretch_tables[ends][length] = own ? caro_ends[ends].entries + tableOffset(length) : line_tables[length];
+        }
+}
+
 void ensureFreestyleTables() {
     BuildPlan plan{};
     planTables(plan, false, 0, 0, true);
     runPlan(plan);
+    pointStretchTables(stretch_rule);
 }
 
 void ensureLineTables(uint16_t rule, int max_length) {
     BuildPlan plan{};
     // Renju reads the second player's stretches from the free-style set.
-    planTables(plan, true, rule, max_length, rule == 4);
+    planTables(plan, true, lineRule(rule), max_length, rule == 4);
     runPlan(plan);
+    pointStretchTables(rule);
 }
 
 void prepareLineTables(uint16_t rule, int board_size) {
@@ -879,15 +1144,19 @@ void prepareLineTables(uint16_t rule, int board_size) {
     // 15 x 15 alone; a 15 x 15 board has no stretch longer than 15 cells.
     const bool short_board = board_size <= SHORT_MAX;
     if (!keep_built_tables) release(short_board ? line_long : freestyle_short);
+    if (!keep_built_tables && !isCaroRule(rule)) releaseCaroTables();
     BuildPlan plan{};
-    planTables(plan, true, rule, board_size, short_board);
+    planTables(plan, true, lineRule(rule), board_size, short_board);
     runPlan(plan);
+    pointStretchTables(rule);
 }
 
 void keepBuiltTables(bool keep) { keep_built_tables = keep; }
 
 size_t lineTableBytes() {
-    return (line_short.count + line_long.count + freestyle_short.count) * sizeof(LineEntry);
+    size_t entries = line_short.count + line_long.count + freestyle_short.count;
+    for (const TableBlock& block : caro_ends) entries += block.count;
+    return entries * sizeof(LineEntry);
 }
 
 // The builders proper: forget what the tables hold, then build.

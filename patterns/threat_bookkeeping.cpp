@@ -15,13 +15,16 @@ inline bool boardSupported(const Position& pos) { return pos.size == 15 || pos.s
 
 // Under Renju only the first player's lines are classified with the exact
 // rule; the second player's come from the free-style tables, so only the
-// first player can have an overline. nullptr: no entry of that length.
-inline const LineEntry* entryFor(const Position& pos, Colour colour, int length, uint32_t code) {
+// first player can have an overline. Under caro the stretch's ends (from
+// line position first, on a line whose last position is last) choose among
+// the stretch tables. nullptr: no entry of that length.
+inline const LineEntry* entryFor(const Position& pos, Colour colour, int first, int length, int last, uint32_t code) {
     if (pos.rule == 4 && colour != pos.first_colour) {
         if (length > 15) return nullptr;
         return &freestyle_tables[length][code];
     }
     if (length > 20) return nullptr;
+    if (isCaroRule(pos.rule)) return &stretch_tables[stretchEnds(first, length, last)][length][code];
     return &line_tables[length][code];
 }
 
@@ -32,8 +35,9 @@ void updateLine(Position& pos, Cell start, int length, int step, Colour colour, 
     const LineCoords& g = lineCoordsFor(pos.size);
     const int d = g.dir_of_step[step];
     const uint32_t line = pos.line_stones[colour - 1][d][g.line_first[d][start]];
-    const uint32_t code = (line >> g.line_pos[d][start]) & ((1u << length) - 1);
-    const LineEntry* entry = entryFor(pos, colour, length, code);
+    const int first = g.line_pos[d][start];
+    const uint32_t code = (line >> first) & ((1u << length) - 1);
+    const LineEntry* entry = entryFor(pos, colour, first, length, g.line_length[d][start] - 1, code);
     if (!entry) return;
     int8_t* delta = pos.last_move_delta[colour - 1];
     const int shift = 32 * (colour - 1) + d;
@@ -107,12 +111,12 @@ inline RowPair rowsOf(Colour a, KindLanes own, KindLanes other) {
 }
 
 // The table entry of one stretch (from line position first, length cells,
-// stones line_bits of the whole line), or nullptr when it is too short or has
-// none.
-const LineEntry* stretchEntry(const Position& pos, Colour colour, int first, int length, uint32_t line_bits) {
+// stones line_bits of the whole line, whose last position is last), or
+// nullptr when it is too short or has none.
+const LineEntry* stretchEntry(const Position& pos, Colour colour, int first, int length, int last, uint32_t line_bits) {
     if (length < 5) return nullptr;
     const uint32_t code = (line_bits >> first) & ((1u << length) - 1);
-    return entryFor(pos, colour, length, code);
+    return entryFor(pos, colour, first, length, last, code);
 }
 
 void countKinds(int8_t* lanes, const LineEntry* entry, int sign) {
@@ -147,11 +151,11 @@ TouchedStretches touchedStretches(const Position& pos, Cell t, Colour a, int d, 
     const int at = g.line_pos[d][t], last = g.line_length[d][t] - 1;
     const PositionSpan own = spanBetween(line_o, at, last), other = spanBetween(line_a, at, last);
     const int own_length = own.hi - own.lo + 1;
-    return {stretchEntry(pos, a, own.lo, own_length, line_a),
-            stretchEntry(pos, a, own.lo, own_length, line_a | 1u << at),
-            stretchEntry(pos, o, other.lo, other.hi - other.lo + 1, line_o),
-            stretchEntry(pos, o, other.lo, at - other.lo, line_o),
-            stretchEntry(pos, o, at + 1, other.hi - at, line_o),
+    return {stretchEntry(pos, a, own.lo, own_length, last, line_a),
+            stretchEntry(pos, a, own.lo, own_length, last, line_a | 1u << at),
+            stretchEntry(pos, o, other.lo, other.hi - other.lo + 1, last, line_o),
+            stretchEntry(pos, o, other.lo, at - other.lo, last, line_o),
+            stretchEntry(pos, o, at + 1, other.hi - at, last, line_o),
             own.lo,
             other.lo,
             at + 1};

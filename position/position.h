@@ -100,7 +100,7 @@ struct RootResult {
 struct VctShare;
 
 struct Position {
-    uint16_t rule;          // 0 free-style, 1 exact five, 4 Renju (others: free-style)
+    uint16_t rule;          // 0 free-style, 1 exact five, 4 Renju, 8 caro, 9 caro with exact five
     uint16_t size;          // 15 or 20; 0 before the first START
     uint16_t first_colour;  // colour of the game's first stone; Renju binds it
     uint16_t side_to_move;  // read only by the unmakes

@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char* NO_BOARD_ERROR = "ERROR no board yet: START first\n";
 constexpr const char* ABOUT_LINE = "name=\"" ENGINE_NAME "\", version=\"" ENGINE_VERSION "\", author=\"" ENGINE_AUTHOR
-                                   "\", country=\"" ENGINE_COUNTRY "\"";
+                                   "\", country=\"" ENGINE_COUNTRY "\", rules=\"" ENGINE_RULES "\"";
 
 bool isSeparator(char c) { return c == ' ' || c == ','; }
 
@@ -115,13 +115,17 @@ void replayUnderNewTables(Position& pos) {
     for (int i = 0; i < n; ++i) makeMove(pos, cells[i], colours[i]);
 }
 
+// The rules the engine plays: 0 free-style, 1 exact five, 4 Renju, 8 caro,
+// 9 caro with exact five. Rule 2 is Renju as GUIs number it (the
+// continuous-game bit of the tournament numbering, which no manager sends
+// with that meaning). Any other value (another combination of the bits, 16
+// and above, a negative one) names no rule the engine can play: it is
+// refused rather than played as some other rule.
+bool playableRule(int32_t r) { return r == 0 || r == 1 || r == 2 || r == 4 || r == 8 || r == 9; }
+
 void changeRule(Position& pos, FILE* out, int32_t r) {
-    // The rule is stored as its low 16 bits, so that is what the size check
-    // must look at: 65540 would otherwise slip Renju onto a 20 x 20 board.
-    // Rule 2 is Renju as GUIs number it (the continuous-game bit of the
-    // tournament numbering, which no manager sends with that meaning).
-    uint16_t rule = static_cast<uint16_t>(r & 0xFFFF);
-    if (rule == 2) rule = 4;
+    if (!playableRule(r)) return void(std::fprintf(out, "ERROR unsupported rule: 0, 1, 4 (or 2), 8 and 9 are played\n"));
+    const uint16_t rule = r == 2 ? 4 : static_cast<uint16_t>(r);
     if (rule == 4 && pos.size != 15) {
         std::fprintf(out, "ERROR Board size should be 15 * 15 for renju rule\n");
         return;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,8 +12,9 @@
 
 #include "patterns/line_patterns.h"
 #include "position/thread_burst.h"
-#include "tests/support/line_reference.h"
 #include "tests/support/game_position.h"
+#include "tests/support/line_reference.h"
+#include "tests/support/rule_judge.h"
 
 namespace {
 
@@ -489,6 +491,231 @@ TEST(LinePatterns, TableMemoryFollowsTheBoard) {
     keepBuiltTables(false);
     prepareLineTables(0, 15);
     EXPECT_EQ(lineTableBytes(), 2 * SHORT_SET);
+}
+
+// ---------------------------------------------------------------------------
+// Caro against the rule itself. What the rule says of a stretch is worked out
+// by brute force from the win test (rowWins of the test support), for every
+// code of every length and end kind:
+// - a five: a winning row stands;
+// - the winning cells: where a stone wins (a four has one at least);
+// - straight: a four that no single stone of the opponent stops (the stone
+//   splits the stretch in two pieces, each ending at it);
+// - a live three: a cell where a stone makes a straight four;
+// - dead: nothing ever played in the stretch can win.
+// The tables are read as the searches read them: a five; a four; an open four
+// or two fours, which cannot be stopped; a live three (where there is no
+// four); five cells, the cells where a stone wins. The free-style and
+// exact-five tables are not right on every code by these readings (the
+// reference classifier above is what checks them); what is asked of the caro
+// tables is that each reading is right under caro wherever the base rule's
+// tables (0 for 8, 1 for 9) are right under the base rule, and that a dead
+// stretch holds nothing.
+
+struct LineFacts {
+    bool five = false;
+    uint32_t wins = 0;  // cells where a stone wins
+    bool dead = false;  // no stone or stones played here can ever win
+};
+
+// The facts of every code of one length and end kind under rule (the ends
+// count only where the rule counts blocked ends).
+std::vector<LineFacts> lineFacts(int rule, int length, unsigned ends) {
+    const bool stone_below = ends & STONE_BELOW, stone_above = ends & STONE_ABOVE;
+    const uint32_t codes = 1u << length;
+    std::vector<LineFacts> facts(codes);
+    // A row from position lo to hi, bounded by empty cells or the stretch's ends.
+    const auto wins = [&](int lo, int hi) {
+        const int blocked = int{lo == 0 && stone_below} + int{hi == length - 1 && stone_above};
+        return rowWins(rule, hi - lo + 1, blocked);
+    };
+    for (uint32_t code = 0; code < codes; ++code) {
+        LineFacts& f = facts[code];
+        for (int i = 0; i < length;) {
+            if (!(code >> i & 1)) {
+                const int below = i == 0 ? 0 : std::countl_one(code << (32 - i));
+                const int above = std::countr_one(code >> (i + 1));
+                if (wins(i - below, i + above)) f.wins |= 1u << i;
+                ++i;
+                continue;
+            }
+            const int run = std::countr_one(code >> i);
+            f.five = f.five || wins(i, i + run - 1);
+            i += run;
+        }
+    }
+    // Stones are only ever added: a code is dead when it has no five and
+    // every code one stone up is dead.
+    for (uint32_t code = codes; code-- > 0;) {
+        LineFacts& f = facts[code];
+        f.dead = !f.five;
+        for (int i = 0; i < length && f.dead; ++i)
+            if (!(code >> i & 1)) f.dead = facts[code | 1u << i].dead;
+    }
+    return facts;
+}
+
+// The facts of every length up to max_length and every end kind under one
+// rule, and what one stone of the opponent can stop.
+struct RuleFacts {
+    int rule;
+    int max_length;
+    std::vector<LineFacts> of[21][STRETCH_END_KINDS];
+
+    RuleFacts(int r, int m) : rule(r), max_length(m) {
+        for (int length = 5; length <= max_length; ++length)
+            for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends) of[length][ends] = lineFacts(rule, length, ends);
+    }
+    const LineFacts& at(uint32_t code, int length, unsigned ends) const { return of[length][ends][code]; }
+    uint32_t wins(uint32_t code, int length, unsigned ends) const {
+        return length < 5 ? 0u : of[length][ends][code].wins;
+    }
+    // Whether the opponent's stone on the empty cell d leaves no winning cell.
+    bool stops(uint32_t code, int length, unsigned ends, int d) const {
+        return wins(code & ((1u << d) - 1), d, (ends & STONE_BELOW) | STONE_ABOVE) == 0 &&
+               wins(code >> (d + 1), length - 1 - d, STONE_BELOW | (ends & STONE_ABOVE)) == 0;
+    }
+    bool straight(uint32_t code, int length, unsigned ends) const {
+        if (wins(code, length, ends) == 0) return false;
+        for (int d = 0; d < length; ++d)
+            if (!(code >> d & 1) && stops(code, length, ends, d)) return false;
+        return true;
+    }
+    bool liveThree(uint32_t code, int length, unsigned ends) const {
+        for (int p = 0; p < length; ++p)
+            if (!(code >> p & 1) && straight(code | 1u << p, length, ends)) return true;
+        return false;
+    }
+    // The empty cells where the opponent's stone leaves no live three.
+    uint32_t threeStops(uint32_t code, int length, unsigned ends) const {
+        uint32_t cells = 0;
+        for (int d = 0; d < length; ++d)
+            if (!(code >> d & 1) && !liveThree(code & ((1u << d) - 1), d, (ends & STONE_BELOW) | STONE_ABOVE) &&
+                !liveThree(code >> (d + 1), length - 1 - d, STONE_BELOW | (ends & STONE_ABOVE)))
+                cells |= 1u << d;
+        return cells;
+    }
+};
+
+// The readings of an entry that the facts can judge: one bit each, set when
+// the reading is right.
+enum Reading { FIVE_READ, FOUR_READ, UNSTOPPABLE_READ, FIVE_CELLS_READ, THREE_READ, DEFENCE_READ, READINGS };
+const char* const kReadingNames[READINGS] = {"five", "four", "cannot be stopped", "five cells", "live three",
+                                             "defence cells"};
+
+// The defence cells are judged on stretches of up to this many cells (the
+// brute force grows with the fourth power of the length).
+constexpr int DEFENCE_LENGTH = 11;
+
+unsigned rightReadings(const LineEntry& e, const RuleFacts& rf, uint32_t code, int length, unsigned ends) {
+    const LineFacts& f = rf.at(code, length, ends);
+    int count[13] = {};
+    for (int k = 0; k < MAX_ENTRY_KINDS && e.kinds[k] != NONE16; ++k) ++count[e.kinds[k]];
+    unsigned right = unsigned{(count[FIVE] > 0) == f.five} << FIVE_READ;
+    if (f.five) return right | ((1u << READINGS) - 1);  // the rest is moot
+    const bool four = count[FOUR] + count[OPEN_FOUR] > 0;
+    right |= unsigned{four == (f.wins != 0)} << FOUR_READ;
+    right |= unsigned{(count[OPEN_FOUR] > 0 || count[FOUR] >= 2) == rf.straight(code, length, ends)} << UNSTOPPABLE_READ;
+    // A five cell is where the opponent blocks: a cell where a stone wins,
+    // or one where the opponent's stone leaves no winning cell.
+    bool cells = true;
+    for (int k = 0; k < MAX_ENTRY_KEYS && e.keys[k].key_kind != NONE16; ++k)
+        if (e.keys[k].key_kind == FIVE_CELL) {
+            const int d = e.keys[k].pos;
+            cells = cells && ((f.wins >> d & 1) || rf.stops(code, length, ends, d));
+        }
+    right |= unsigned{cells} << FIVE_CELLS_READ;
+    const bool three = count[OPEN_THREE_WIDE] + count[OPEN_THREE_NARROW] > 0;
+    const bool no_four = !four && f.wins == 0;
+    right |= unsigned{!no_four || three == rf.liveThree(code, length, ends)} << THREE_READ;
+    // One live three and nothing stronger: its defence cells are where a
+    // stone of the opponent leaves no live three.
+    bool defences = true;
+    if (no_four && count[OPEN_THREE_WIDE] + count[OPEN_THREE_NARROW] == 1 && length <= DEFENCE_LENGTH) {
+        uint32_t keys = 0;
+        for (int k = 0; k < MAX_ENTRY_KEYS && e.keys[k].key_kind != NONE16; ++k)
+            if (e.keys[k].key_kind == THREE_DEFENCE_CELL) keys |= 1u << e.keys[k].pos;
+        defences = keys == rf.threeStops(code, length, ends);
+    }
+    right |= unsigned{defences} << DEFENCE_READ;
+    return right;
+}
+
+const char* const kEndNames[STRETCH_END_KINDS] = {"edge|edge", "stone|edge", "edge|stone", "stone|stone"};
+
+TEST(LinePatterns, CaroTablesAreAsRightAsTheBaseRulesOnEveryCodeAndEndKind) {
+    constexpr int CORRECTED = 15;  // the longest stretch the caro tables hold
+    for (const uint16_t rule : {8, 9}) {
+        const uint16_t base = rule == 8 ? 0 : 1;
+        useLineTables(rule);
+        const RuleFacts caro(rule, CORRECTED), plain(base, CORRECTED);
+        long wrong = 0, dead = 0;
+        for (int length = 5; length <= CORRECTED; ++length)
+            for (uint32_t code = 0; code < (1u << length); ++code) {
+                LineEntry base_entry;
+                classifyLine(base_entry, code, length, base);
+                const unsigned base_right = rightReadings(base_entry, plain, code, length, EDGE_ENDS);
+                for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends) {
+                    const LineEntry& e = stretch_tables[ends][length][code];
+                    const std::string where = "rule " + std::to_string(rule) + " " + kEndNames[ends] + " " +
+                                              patternText(code, length);
+                    if (caro.at(code, length, ends).dead && !plain.at(code, length, EDGE_ENDS).dead) {
+                        ++dead;
+                        EXPECT_TRUE(sameEntry(e, emptyEntry())) << where << ": nothing can ever win here\n  " << show(e);
+                        continue;
+                    }
+                    const unsigned lost = base_right & ~rightReadings(e, caro, code, length, ends);
+                    for (int r = 0; r < READINGS; ++r)
+                        if ((lost >> r & 1) && ++wrong <= 8)
+                            ADD_FAILURE() << where << ": wrong about \"" << kReadingNames[r] << "\"\n  caro: " << show(e)
+                                          << "\n  rule " << base << ": " << show(base_entry);
+                }
+            }
+        EXPECT_EQ(wrong, 0) << "rule " << rule;
+        // Dead under caro alone: the 32 codes of a five-cell stretch between
+        // two stones.
+        EXPECT_EQ(dead, 32) << "rule " << rule;
+    }
+}
+
+// Stretches of 16 cells and more (20 x 20 only) read the base rule's tables
+// whatever their ends, which classify as free-style or exact five.
+TEST(LinePatterns, LongCaroStretchesReadTheBaseTables) {
+    for (const uint16_t rule : {8, 9}) {
+        useLineTables(rule);
+        for (int length = 16; length <= 20; ++length)
+            for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends)
+                EXPECT_EQ(stretch_tables[ends][length], line_tables[length]) << "length " << length;
+        EXPECT_EQ(differFromSequential("line_tables", line_tables, 20, rule == 8 ? 0 : 1, 13), 0);
+    }
+}
+
+// Figures (run on demand): how often each reading of the tables is wrong,
+// under the base rules and under caro, over every code (without a five) of
+// every length and end kind.
+void reportReadings(uint16_t rule, int max_length) {
+    const RuleFacts facts(rule, max_length);
+    long codes = 0, wrong[READINGS] = {};
+    for (int length = 5; length <= max_length; ++length)
+        for (unsigned ends = 0; ends < STRETCH_END_KINDS; ++ends)
+            for (uint32_t code = 0; code < (1u << length); ++code) {
+                if (facts.at(code, length, ends).five) continue;
+                ++codes;
+                const unsigned right = rightReadings(stretch_tables[ends][length][code], facts, code, length, ends);
+                for (int r = 0; r < READINGS; ++r) wrong[r] += !(right >> r & 1);
+            }
+    std::printf("rule %d, lengths 5..%d, 4 end kinds, %ld codes without a five; wrong readings:", rule, max_length,
+                codes);
+    for (int r = FOUR_READ; r < READINGS; ++r) std::printf(" %s %ld,", kReadingNames[r], wrong[r]);
+    std::printf("\n");
+}
+
+TEST(LinePatterns, DISABLED_ReadingsUnderEachRule) {
+    for (const uint16_t rule : {0, 1, 8, 9}) {
+        useLineTables(rule);
+        reportReadings(rule, 15);
+        if (rule >= 8) reportReadings(rule, 20);
+    }
 }
 
 // ---------------------------------------------------------------------------

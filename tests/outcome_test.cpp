@@ -358,4 +358,51 @@ TEST(FindForcedMove, MakesNoTrialWhenNoConditionHolds) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Caro (8, 9): a five with O's stones at both ends is no five, so X's four
+// between two O stones (five cell f) is no four either, and X's live three
+// elsewhere stays the threat. Under free-style and exact five f wins.
+
+TEST(CaroOutcome, AFiveBetweenTwoStonesIsNoFiveAndNoFour) {
+    const char* const diagram = R"(
+        O.............O
+        ...............
+        ...............
+        ..OXXXXfO......
+        ...............
+        ...............
+        ...............
+        ....XXX........
+        ...............
+        ...............
+        ...............
+        ...............
+        ...............
+        ...............
+        O......O......O
+    )";
+    for (const uint16_t rule : {0, 1, 8, 9}) {
+        SCOPED_TRACE("rule " + std::to_string(rule));
+        const bool caro = rule >= 8;
+        const Marks m = setupDiagram(rule, 15, diagram);
+        uint16_t distance = 77;
+        // X to move: its four wins next, or (caro) its open three wins in three.
+        EXPECT_EQ(checkOutcome(pos, 1, distance), 1);
+        EXPECT_EQ(distance, caro ? 3 : 1);
+        EXPECT_EQ(pos.threat_counters[pos.ply][0][FOUR], caro ? 0 : 1);
+        const Cell forced = forcedMoveForX();
+        if (caro) {
+            EXPECT_NE(forced, m['f']) << "a five blocked at both ends";
+        } else {
+            EXPECT_EQ(forced, m['f']);
+        }
+        // The blocked five itself: on the board, no five under caro.
+        makeMove(pos, m['f'], 1);
+        EXPECT_EQ(pos.threat_counters[pos.ply][0][FIVE], caro ? 0 : 1);
+        expectMatchesRecount("after the five");
+        distance = 77;
+        EXPECT_EQ(checkOutcome(pos, 2, distance), caro ? OUTCOME_NONE : 1);
+    }
+}
+
 }  // namespace

@@ -35,7 +35,7 @@ struct Transcript {
     std::vector<Step> steps;
 };
 
-const std::string ABOUT = "name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\"";
+const std::string ABOUT = "name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\", rules=\"0 freestyle; 1 exact five; 4 renju (15x15); 8 caro; 9 caro exact five\"";
 const std::string SIZE_ERROR = "ERROR Board size should be 15 * 15 or 20 * 20";
 const std::string RENJU_ERROR = "ERROR Board size should be 15 * 15 for renju rule";
 const std::string ALPHA_BETA = "MESSAGE Alpha-Beta search *";
@@ -262,7 +262,7 @@ std::vector<Transcript> transcripts() {
              {"TURN 19,19", {ALPHA_BETA, "<move>"}},
              {"INFO timeout_turn 0", {}},
              {"INFO rule 4", {RENJU_ERROR}},
-             {"INFO rule 65540", {RENJU_ERROR}},  // stored as its low 16 bits: Renju too
+             {"INFO rule 65540", {"ERROR*"}},  // no rule the engine plays, not Renju by its low 16 bits
              {"START 15", {"OK"}},
              {"INFO rule 4", {}},
              {"INFO rule 4", {}},

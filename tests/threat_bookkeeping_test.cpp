@@ -324,7 +324,8 @@ TEST_P(RandomGames, LeafMakeAndCountersAfterAgreeWithTheLightMake) {
 INSTANTIATE_TEST_SUITE_P(AllSizesAndRules, RandomGames,
                          testing::Values(GameConfig{"freestyle15", 15, 0, 70}, GameConfig{"freestyle20", 20, 0, 50},
                                          GameConfig{"exact15", 15, 1, 60}, GameConfig{"exact20", 20, 1, 50},
-                                         GameConfig{"renju15", 15, 4, 70}),
+                                         GameConfig{"renju15", 15, 4, 70}, GameConfig{"caro15", 15, 8, 50},
+                                         GameConfig{"caroExact15", 15, 9, 40}, GameConfig{"caro20", 20, 8, 30}),
                          [](const testing::TestParamInfo<GameConfig>& info) { return info.param.name; });
 
 

@@ -19,8 +19,13 @@
 // A failure loses the game for the engine that made it: an ERROR or UNKNOWN
 // reply, a malformed line, output nobody asked for, anything on stderr, an
 // illegal move, an answer after the turn limit or past its match time, a
-// crash, or a non-zero exit after END. The runner exits with 1 after any
-// failure, with 2 on bad usage, and with 0 otherwise.
+// crash, or a non-zero exit after END. Besides, the judge looks at every
+// position where the side to move had a winning move, and counts it missed
+// when the answer does not win; and it holds every forced win an engine
+// announces (MESSAGE Black VCF! or VCT!, Black being what an engine started
+// with BEGIN or BOARD calls itself) against the end of the game. The runner
+// exits with 1 after any failure or missed win, with 2 on bad usage, and
+// with 0 otherwise.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -172,6 +177,7 @@ struct Engine {
     int from_stderr = -1;
     std::string out;  // stdout bytes not yet taken as lines
     std::string err;  // everything written to stderr
+    std::vector<std::string> messages;  // MESSAGE lines of the answer read last
     bool games_played = false;  // since START: the next game begins with RESTART
     int games_in_process = 0;   // games this process has finished
     bool no_swap2 = false;      // answered UNKNOWN to SWAP2BOARD: not asked again
@@ -331,6 +337,9 @@ struct Stats {
     int draws = 0;
     int failures[FAILURE_KINDS] = {};
     int fouls = 0;
+    int missed_wins = 0;  // answers that did not win where a move did
+    int claims[2] = {0, 0};  // games in which an engine announced its own VCF, VCT
+    int unconfirmed[2] = {0, 0};  // of those, games it did not win
     std::vector<double> answer_ms;
     double worst_ms = 0.0;
     std::string worst_where;
@@ -374,11 +383,13 @@ Failure strayOutput(Engine& e) {
     return Failure{};
 }
 
-// Reads reply lines until one that is not a MESSAGE line.
+// Reads reply lines until one that is not a MESSAGE line; those are kept.
 Wait answerLine(Engine& e, double deadline, std::string& line) {
+    e.messages.clear();
     for (;;) {
         const Wait w = nextLine(e, deadline, line);
         if (w != Wait::LINE || line.compare(0, 8, "MESSAGE ") != 0) return w;
+        e.messages.push_back(line);
     }
 }
 
@@ -448,24 +459,64 @@ struct Board {
 const int DX[4] = {1, 0, 1, 1};
 const int DY[4] = {0, 1, 1, -1};
 
-// Stones of c's colour in the unbroken row through c along direction d.
-int runThrough(const Board& b, int c, int d) {
+// The unbroken row of c's colour through c along direction d: its stones,
+// and how many of its two ends are stones of the other colour (the board
+// edge is no block).
+struct Row {
+    int stones = 1;
+    int blocked = 0;
+};
+
+Row rowThrough(const Board& b, int c, int d) {
     const int x = c % b.size, y = c / b.size, colour = b.cell[static_cast<size_t>(c)];
-    int n = 1;
-    for (int s = 1; b.at(x + s * DX[d], y + s * DY[d]) == colour; ++s) ++n;
-    for (int s = 1; b.at(x - s * DX[d], y - s * DY[d]) == colour; ++s) ++n;
-    return n;
+    Row r;
+    for (const int sign : {1, -1}) {
+        int s = 1;
+        for (; b.at(x + sign * s * DX[d], y + sign * s * DY[d]) == colour; ++s) ++r.stones;
+        r.blocked += b.at(x + sign * s * DX[d], y + sign * s * DY[d]) == 3 - colour;
+    }
+    return r;
 }
 
+int runThrough(const Board& b, int c, int d) { return rowThrough(b, c, d).stones; }
+
 // Does the stone just played at c win? Free-style: five or more; exact five:
-// exactly five; Renju: exactly five for Black, five or more for White.
+// exactly five; Renju: exactly five for Black, five or more for White; caro
+// (8): five or more, and caro with exact five (9): exactly five, where a row
+// of five with the other colour's stones at both of its ends is no five.
 bool winsByRule(const Board& b, int c) {
-    const bool exact = cfg.rule == 1 || (cfg.rule == 4 && b.cell[static_cast<size_t>(c)] == 1);
+    const bool exact = cfg.rule == 1 || cfg.rule == 9 || (cfg.rule == 4 && b.cell[static_cast<size_t>(c)] == 1);
+    const bool caro = cfg.rule == 8 || cfg.rule == 9;
     for (int d = 0; d < 4; ++d) {
-        const int n = runThrough(b, c, d);
-        if (exact ? n == 5 : n >= 5) return true;
+        const Row r = rowThrough(b, c, d);
+        if (r.stones < 5 || (exact && r.stones > 5)) continue;
+        if (caro && r.stones == 5 && r.blocked == 2) continue;
+        return true;
     }
     return false;
+}
+
+// Whether colour has a move that wins at once.
+bool hasWinningMove(Board& b, int colour) {
+    for (size_t c = 0; c < b.cell.size(); ++c) {
+        if (b.cell[c] != 0) continue;
+        b.cell[c] = colour;
+        const bool wins = winsByRule(b, static_cast<int>(c));
+        b.cell[c] = 0;
+        if (wins) return true;
+    }
+    return false;
+}
+
+// The forced wins an answer announces for the engine itself: bit 0 a VCF,
+// bit 1 a VCT.
+int ownWinClaims(const std::vector<std::string>& messages) {
+    int claims = 0;
+    for (const std::string& m : messages) {
+        if (m == "MESSAGE Black VCF!") claims |= 1;
+        if (m == "MESSAGE Black VCT!") claims |= 2;
+    }
+    return claims;
 }
 
 // Fours that a Black stone at c makes along d: the empty cells that would
@@ -507,6 +558,8 @@ struct GameResult {
     int failed_colour = 0;
     Failure failure;
     std::vector<std::string> notes;  // reported fouls
+    std::vector<std::string> missed;  // positions where the answer did not take a win
+    int claims[2] = {0, 0};           // per colour, ownWinClaims over the game
     double worst_ms[2] = {0.0, 0.0};  // per colour
     std::vector<int> moves;           // the game record, opening included
     std::string swap2;                // how the Swap2 steps went, when they were played
@@ -592,6 +645,7 @@ GameResult playOn(Engine* black, Engine* white, Board& b, double used_ms[2], Gam
         bool match_limited = false;
         double time_left = 0.0;
         const double limit = answerLimit(used_ms[colour - 1], match_limited, time_left);
+        const bool could_win = hasWinningMove(b, colour);
         const double t0 = nowMs();
         if (!send(e, moveRequest(b, colour, told[colour - 1], time_left)))
             return lose(colour, crashed(e, "before a move request"));
@@ -611,7 +665,14 @@ GameResult playOn(Engine* black, Engine* white, Board& b, double used_ms[2], Gam
         b.cell[static_cast<size_t>(move)] = colour;
         b.moves.push_back(move);
         g.moves = b.moves;
-        if (winsByRule(b, move)) {
+        g.claims[colour - 1] |= ownWinClaims(e.messages);
+        const bool wins = winsByRule(b, move);
+        if (could_win && !wins) {
+            g.missed.push_back(std::string(colour == 1 ? "Black" : "White") + " played " + cellText(move) +
+                               " on move " + std::to_string(b.moves.size()) + " and had a win");
+            ++stats.missed_wins;
+        }
+        if (wins) {
             g.winner = colour;
             g.how = "five at " + cellText(move) + " on move " + std::to_string(b.moves.size());
             return g;
@@ -827,6 +888,11 @@ void printGame(int number, int total, const Opening& o, const Engine* black, con
                  g.worst_ms[1]);
     if (!g.swap2.empty()) std::fprintf(stdout, "  swap2: %s\n", g.swap2.c_str());
     for (const std::string& n : g.notes) std::fprintf(stdout, "  foul reported, not judged: %s\n", n.c_str());
+    for (const std::string& m : g.missed) std::fprintf(stdout, "  missed win: %s\n", m.c_str());
+    for (int k = 0; k < 2; ++k)
+        if (g.claims[k] && g.winner != k + 1)
+            std::fprintf(stdout, "  %s announced a forced win (%s) and did not win\n", k == 0 ? "Black" : "White",
+                         g.claims[k] & 1 ? "VCF" : "VCT");
     if (cfg.record) {
         std::string moves;
         for (int m : g.moves) {
@@ -867,6 +933,12 @@ void sampleMemory() {
 
 void record(const Engine* black, const Engine* white, const GameResult& g) {
     ++stats.games;
+    for (int k = 0; k < 2; ++k)
+        for (int kind = 0; kind < 2; ++kind) {
+            if (!(g.claims[k] >> kind & 1)) continue;
+            ++stats.claims[kind];
+            stats.unconfirmed[kind] += g.winner != k + 1;
+        }
     if (g.failure.kind != NONE) ++stats.failures[g.failure.kind];
     if (g.winner == 0) {
         ++stats.draws;
@@ -897,11 +969,14 @@ int printSummary() {
                  stats.failures[ILLEGAL], stats.failures[TIMEOUT], stats.failures[CRASH], stats.failures[PROTOCOL],
                  stats.failures[STDERR_OUTPUT]);
     if (cfg.rule == 4) std::fprintf(stdout, "  Renju fouls reported (overline, double four): %d\n", stats.fouls);
+    std::fprintf(stdout, "  missed immediate wins %d; games with an announced VCF %d (not won %d), VCT %d (not won %d)\n",
+                 stats.missed_wins, stats.claims[0], stats.unconfirmed[0], stats.claims[1], stats.unconfirmed[1]);
     std::fprintf(stdout, "  %zu answers, median %.0f ms, worst %.0f ms = %.0f%% of the turn limit (%s); slowest START/RESTART %.0f ms\n",
                  t.size(), median, stats.worst_ms, 100.0 * stats.worst_ms / (cfg.turn_ms > 0 ? cfg.turn_ms : NO_TIME_ANSWER_MS),
                  stats.worst_where.empty() ? "-" : stats.worst_where.c_str(), stats.worst_start_ms);
     std::fprintf(stdout, "  engine memory: peak resident %.1f MiB; resident after a process's first game %.1f MiB, after the last %.1f MiB\n",
                  stats.peak_kb / 1024.0, stats.first_game_kb / 1024.0, stats.last_game_kb / 1024.0);
+    failed += stats.missed_wins;
     if (cfg.swap2) {
         std::vector<double> w = swap2_stats.answer_ms;
         std::sort(w.begin(), w.end());
@@ -922,7 +997,8 @@ void usage() {
     std::fprintf(stdout,
                  "usage: match_runner [options] ENGINE [ENGINE2]\n"
                  "  --size 15|20          board size (15)\n"
-                 "  --rule 0|1|4          0 free-style, 1 exact five, 4 Renju on 15x15 (0)\n"
+                 "  --rule 0|1|4|8|9      0 free-style, 1 exact five, 4 Renju on 15x15, 8 caro, 9 caro with\n"
+                 "                        exact five (0)\n"
                  "  --openings LIST       openings to play, 1-based: \"1-3,7\" (1); each is played twice\n"
                  "  --openings-file FILE  one opening a line (default: the set for the size and rule)\n"
                  "  --turn MS             timeout_turn (300); 0: as fast as possible, answers within 50 ms\n"
@@ -973,7 +1049,7 @@ bool parseArgs(int argc, char** argv) {
     }
     if (cfg.engine_paths.empty() || cfg.engine_paths.size() > 2) return false;
     if (cfg.size != 15 && cfg.size != 20) return false;
-    if (cfg.rule != 0 && cfg.rule != 1 && cfg.rule != 4) return false;
+    if (cfg.rule != 0 && cfg.rule != 1 && cfg.rule != 4 && cfg.rule != 8 && cfg.rule != 9) return false;
     if (cfg.rule == 4 && cfg.size != 15) return false;  // Renju is played on 15x15 only
     return true;
 }

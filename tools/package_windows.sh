@@ -5,8 +5,8 @@
 #
 # writes dist/pbrain-morvane-<version>.zip with the executable at the top
 # level and pbrain-morvane.txt, a short description: name, version, rules and
-# board sizes, and the author fields of the ABOUT reply. The name, version and
-# author come from protocol/version.h, the one place the ABOUT reply takes
+# board sizes, and the fields of the ABOUT reply. The name, version, author
+# and rules come from protocol/version.h, the one place the ABOUT reply takes
 # them from. MORVANE_SKIP_BUILD=1 packs what BUILD_DIR already holds.
 set -euo pipefail
 
@@ -21,6 +21,7 @@ name=$(field NAME)
 version=$(field VERSION)
 author=$(field AUTHOR)
 country=$(field COUNTRY)
+rules=$(field RULES)
 if [ -z "$name" ] || [ -z "$version" ]; then
   echo "no ENGINE_NAME or ENGINE_VERSION in protocol/version.h" >&2
   exit 1
@@ -36,8 +37,10 @@ $name $version, a Gomoku and Renju brain for the Gomocup protocol.
 
 Executables: ${executables[*]} (64-bit Windows console programs, statically linked).
 Board sizes: 15 x 15 and 20 x 20.
-Rules: free-style (INFO rule 0), exact five (INFO rule 1), Renju on 15 x 15 (INFO rule 4).
-ABOUT: name="$name", version="$version", author="$author", country="$country"
+Rules: free-style (INFO rule 0), exact five (INFO rule 1), Renju on 15 x 15 (INFO rule 4),
+caro (INFO rule 8: five or more wins, a five blocked at both ends by the opponent's stones does not)
+and caro with exact five (INFO rule 9).
+ABOUT: name="$name", version="$version", author="$author", country="$country", rules="$rules"
 TEXT
 
 mkdir -p "$root/dist"

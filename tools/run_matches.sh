@@ -40,7 +40,9 @@ cmake --build "$build" -j"$(nproc)" --target pbrain-morvane match_runner >/dev/n
 
 # size rule openings-file openings timeout_turn timeout_match [options]
 # Rule 1 on 20x20 rebuilds the 20-cell line tables at INFO rule (about 0.2 s,
-# charged to the first move), which leaves no time to search within 300 ms.
+# charged to the first move), which leaves no time to search within 300 ms;
+# so does the caro rule change (its tables, about 50 ms, more on a loaded
+# machine).
 # The second series has a short match time, so that the budget also comes
 # from time_left.
 series=(
@@ -49,6 +51,8 @@ series=(
   "15 4 renju_26_standard_openings_15x15.txt 1,14 300 30000"
   "20 0 piskvork_openings_20x20.txt 1,2 300 30000"
   "20 1 piskvork_openings_20x20.txt 3,4 500 30000"
+  "15 8 piskvork_openings_15x15.txt 5,6 500 30000"
+  "20 9 piskvork_openings_20x20.txt 5 500 30000"
   # The Swap2 steps before the game, as the tournament manager plays them.
   "15 1 piskvork_openings_15x15.txt 5 300 30000 --swap2"
 )

@@ -191,19 +191,23 @@ probe_start Linux 20 "INFO thread_num 16" $((300 * 1048576)) "$linux/pbrain-morv
 echo "--- self-play, Windows engine as A (B: the Linux binary or a second .exe)"
 mkdir -p "$tmp/peak"
 export MORVANE_WINE_PEAK="$tmp/peak"
-# size rule openings-file openings opponent
+# size rule openings-file openings opponent [turn ms, 300 by default]
+# The caro rule change builds its tables (about 0.1 s under Wine), charged
+# to the first move: those series get 500 ms.
 series=(
   "15 0 piskvork_openings_15x15.txt 1 linux"
   "15 1 piskvork_openings_15x15.txt 3 windows"
   "15 4 renju_26_standard_openings_15x15.txt 1 linux"
   "20 0 piskvork_openings_20x20.txt 1 windows"
+  "15 8 piskvork_openings_15x15.txt 2 linux 500"
+  "20 9 piskvork_openings_20x20.txt 2 windows 500"
 )
 jobs_max=$(($(nproc) / 2))
 [ "$jobs_max" -ge 1 ] || jobs_max=1
 started=$(date +%s)
 i=0
 for s in "${series[@]}"; do
-  read -r size rule file list opponent <<<"$s"
+  read -r size rule file list opponent turn <<<"$s"
   players=("$wrapper")
   [ "$opponent" = linux ] && players+=("$linux/pbrain-morvane")
   while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n; done
@@ -212,7 +216,7 @@ for s in "${series[@]}"; do
     # Wine's first start of a process takes a while: a generous limit for
     # START; the turn and match limits are the real ones.
     "$linux/match_runner" "${players[@]}" --size "$size" --rule "$rule" --openings-file "$openings/$file" \
-      --openings "$list" --turn 300 --match 30000 --start-timeout 60000 >"$tmp/match$i.log" 2>&1 || rc=$?
+      --openings "$list" --turn "${turn:-300}" --match 30000 --start-timeout 60000 >"$tmp/match$i.log" 2>&1 || rc=$?
     echo "$rc" >"$tmp/match$i.rc"
   ) &
   i=$((i + 1))
@@ -235,6 +239,7 @@ fixed_series=(
   "15 4 renju_26_standard_openings_15x15.txt 2"
   "20 1 piskvork_openings_20x20.txt 1"
   "15 1 piskvork_openings_15x15.txt 1 --swap2"
+  "15 8 piskvork_openings_15x15.txt 3"
 )
 for s in "${fixed_series[@]}"; do
   read -r size rule file list options <<<"$s"

@@ -76,7 +76,7 @@ struct Match {
 };
 
 // Byte 0: size (bit 0), rule (bits 1-2: free-style, exact five, Renju on
-// 15 x 15 or exact five on 20 x 20, free-style). Byte 1: timeout_turn, 0 (as
+// 15 x 15 or caro with exact five on 20 x 20, caro). Byte 1: timeout_turn, 0 (as
 // fast as possible) or 90..121 ms, so that the budget (the turn less 0.1 s
 // of reserve) is at most 21 ms. Byte 2: timeout_match, 0 (none) or
 // 2..27.5 s. Byte 3: time_left, -6.4 to 6.35 s (a negative one means none
@@ -84,9 +84,9 @@ struct Match {
 Match matchFrom(const uint8_t* data) {
     Match m;
     m.size = (data[0] & 1) ? 20 : 15;
-    const uint16_t rules[4] = {0, 1, 4, 0};
+    const uint16_t rules[4] = {0, 1, 4, 8};
     m.rule = rules[(data[0] >> 1) & 3];
-    if (m.rule == 4 && m.size == 20) m.rule = 1;
+    if (m.rule == 4 && m.size == 20) m.rule = 9;
     m.turn_ms = data[1] == 0 ? 0 : 90 + data[1] % 32;
     m.match_ms = data[2] == 0 ? 0 : 2000 + 100u * data[2];
     m.left_ms = static_cast<int8_t>(data[3]) * 50;

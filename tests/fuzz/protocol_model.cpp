@@ -340,8 +340,11 @@ struct Replay {
         if (std::strcmp(cmd.arg1, "max_memory") == 0) return memorySetting(cmd.arg2, 1, m.max_memory);
         if (std::strcmp(cmd.arg1, "hash_size") == 0) return memorySetting(cmd.arg2, 1024, m.hash_request);
         if (std::strcmp(cmd.arg1, "rule") != 0) return true;
-        uint16_t r = static_cast<uint16_t>(infoValue(cmd.arg2) & 0xFFFF);
-        if (r == 2) r = 4;  // Renju as GUIs number it
+        // The rules played: 0, 1, 4 (2 as GUIs number it), 8 and 9; any
+        // other value is refused.
+        const int32_t v = infoValue(cmd.arg2);
+        if (v != 0 && v != 1 && v != 2 && v != 4 && v != 8 && v != 9) return expectError();
+        const uint16_t r = v == 2 ? 4 : static_cast<uint16_t>(v);
         if (r == 4 && m.size != 15) return expectError();
         m.rule = r;
         return true;
@@ -450,7 +453,7 @@ struct Replay {
             } else if (w == "END") {
                 break;
             } else if (w == "ABOUT") {
-                ok = expectReply("name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\"", false);
+                ok = expectReply("name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\", rules=\"0 freestyle; 1 exact five; 4 renju (15x15); 8 caro; 9 caro exact five\"", false);
             } else if (w == "RESTART") {
                 if (!started()) {
                     ok = expectError();

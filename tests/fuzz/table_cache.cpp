@@ -10,7 +10,8 @@
 // the exact classification of rules 1 and 4) is wanted up to a length, the
 // engine's own builder makes it in its own storage and the tables are copied
 // aside; from then on a change of class only points line_tables at the
-// copies. What the tables hold is what the builder made.
+// copies (and the stretch tables, which caro reads, at them). What the
+// tables hold is what the builder made.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,7 @@ extern "C" void __wrap__Z17prepareLineTablesti(uint16_t rule, int board_size) {
         ensureFreestyleTables();
     }
     pointAtSaved(cls, top);
+    pointStretchTables(rule);
 }
 
 extern "C" void __wrap__Z16ensureLineTablesti(uint16_t rule, int max_length) {
@@ -75,4 +77,5 @@ extern "C" void __wrap__Z16ensureLineTablesti(uint16_t rule, int max_length) {
         ensureFreestyleTables();
     }
     pointAtSaved(cls, top);
+    pointStretchTables(rule);
 }

@@ -42,11 +42,14 @@ int boardLines(int n, int d, BoardLineCells* lines) {
 }
 
 // The table the engine must read a stretch of colour from; nullptr when no
-// table has that length.
-const LineEntry* tableEntry(Colour colour, int length, uint32_t code) {
+// table has that length. Under caro the stretch's ends, as the board shows
+// them (a stone of the other colour beside it, or the edge), choose the table.
+const LineEntry* tableEntry(Colour colour, int length, uint32_t code, unsigned ends) {
     if (pos.rule == 4 && colour != pos.first_colour)
         return length <= 15 ? &freestyle_tables[length][code] : nullptr;
-    return length <= 20 ? &line_tables[length][code] : nullptr;
+    if (length > 20) return nullptr;
+    if (isCaroRule(pos.rule)) return &stretch_tables[ends][length][code];
+    return &line_tables[length][code];
 }
 
 void countStretch(Recount& out, const BoardLineCells& line, int first, int last, int d, Colour colour) {
@@ -56,7 +59,9 @@ void countStretch(Recount& out, const BoardLineCells& line, int first, int last,
     uint32_t code = 0;
     for (int i = first; i <= last; ++i)
         if (pos.board[line.cells[i]] == colour) code |= 1u << (i - first);
-    const LineEntry* entry = tableEntry(colour, length, code);
+    const auto stoneAt = [&](int i) { return i >= 0 && i < line.length && pos.board[line.cells[i]] == opp(colour); };
+    const unsigned ends = unsigned{stoneAt(first - 1)} | unsigned{stoneAt(last + 1)} << 1;
+    const LineEntry* entry = tableEntry(colour, length, code, ends);
     if (!entry) return;
     for (int k = 0; k < MAX_ENTRY_KINDS && entry->kinds[k] != NONE16; ++k) {
         int8_t& counter = out.counters[colour - 1][entry->kinds[k]];
