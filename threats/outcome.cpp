@@ -4,6 +4,10 @@
 #include "patterns/line_patterns.h"
 #include "position/move_making.h"
 #include "position/position.h"
+#include "threats/renju_foul.h"
+#include "threats/threat_moves.h"
+
+bool sound_threats = true;
 
 namespace {
 
@@ -37,7 +41,9 @@ bool findForcedMove(Position& pos, Colour a) {
     if (own_four) found = firstPassingTrial(pos, a, [&](const int8_t (*d)[PATTERN_KIND_COUNT]) { return d[ai][FIVE] > 0; });
     if (found == NONE16 && their_open_four)
         found = firstPassingTrial(pos, a, [&](const int8_t (*d)[PATTERN_KIND_COUNT]) { return d[oi][OPEN_FOUR] < 0; });
-    if (found == NONE16 && own_three)
+    if (found == NONE16 && own_three && renju_first && sound_threats)
+        found = straightFourCell(pos, a);
+    else if (found == NONE16 && own_three)
         found = firstPassingTrial(pos, a, [&](const int8_t (*d)[PATTERN_KIND_COUNT]) {
             // The first player under Renju may not make a four-four on the way.
             if (renju_first) return d[ai][OPEN_FOUR] == 1 && d[ai][FOUR] == 0;
@@ -46,4 +52,58 @@ bool findForcedMove(Position& pos, Colour a) {
     if (found == NONE16) return false;
     pushBack(pos.move_list[pos.ply], found);
     return true;
+}
+
+Cell straightFourCell(Position& pos, Colour colour) {
+    const bool exact = pos.rule == 4 && colour == pos.first_colour;
+    const int ci = colour - 1;
+    for (int e = 0; e < pos.size * pos.size; ++e) {
+        const Cell c = static_cast<Cell>(e);
+        if (pos.board[c] != 0 || !isKeyCell(pos, c, colour, THREE_DEFENCE_CELL)) continue;
+        makeLight(pos, c, colour);
+        const int8_t* d = pos.last_move_delta[ci];
+        const bool open_four = d[OPEN_FOUR] > 0;
+        // The stone turns a three into the open four: only a further four,
+        // a new three or an overline can make it a foul.
+        const bool maybe_foul = d[OVERLINE] > 0 || d[OPEN_FOUR] + d[FOUR] >= 2 || d[OPEN_THREE_WIDE] + d[OPEN_THREE_NARROW] >= 0;
+        unmakeLight(pos);
+        if (open_four && !(exact && maybe_foul && isRenjuFoul(pos, c))) return c;
+    }
+    return NONE16;
+}
+
+uint16_t checkRenjuOutcome(Position& pos, Colour a, uint16_t& distance) {
+    const Colour o = opp(a);
+    const Colour b = pos.first_colour, w = opp(b);
+    const int8_t (*t)[PATTERN_KIND_COUNT] = pos.threat_counters[pos.ply];
+    const int8_t (*dl)[PATTERN_KIND_COUNT] = pos.last_move_delta;
+    // 1-3 as checkOutcome.
+    if (t[0][FIVE] > 0) return distance = 0, 1;
+    if (t[1][FIVE] > 0) return distance = 0, 2;
+    if (pos.ply >= pos.size * pos.size) return distance = 0, OUTCOME_DRAW;
+    // 4. An overline is a foul or White's five; a double the counters see
+    //    in the last stone is a foul only if the exact test says so.
+    if (t[w - 1][OVERLINE] > 0 || t[b - 1][OVERLINE] > 0) return distance = 0, w;
+    if (dl[b - 1][OPEN_FOUR] + dl[b - 1][FOUR] >= 2 || dl[b - 1][OPEN_THREE_WIDE] + dl[b - 1][OPEN_THREE_NARROW] >= 2) {
+        const Cell last = back(pos.played);
+        if (last < MAX_CELLS && pos.board[last] == b && isRenjuFoulStone(pos, last)) return distance = 0, w;
+    }
+    // 5-7.
+    if (t[a - 1][OPEN_FOUR] > 0 || t[a - 1][FOUR] > 0) return distance = 1, a;
+    if (t[o - 1][OPEN_FOUR] > 0) return distance = 2, o;
+    if (t[o - 1][FOUR] >= 2) return distance = 2, o;
+    // 8. Only a three that can become a straight four.
+    if (t[a - 1][OPEN_THREE_WIDE] + t[a - 1][OPEN_THREE_NARROW] > 0 && t[o - 1][FOUR] == 0 &&
+        (a != b || straightFourCell(pos, a) != NONE16))
+        return distance = 3, a;
+    return OUTCOME_NONE;
+}
+
+Cell realisingMove(Position& pos, Colour side, uint16_t distance) {
+    if (distance == 1) {
+        currentCandidates(pos);
+        return firstFiveCell(pos, side);
+    }
+    if (distance == 3) return straightFourCell(pos, side);
+    return NONE16;
 }

@@ -122,8 +122,9 @@ Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Co
 
     // 2.
     uint16_t distance = 0;
-    const uint16_t r = checkOutcome(pos, side, distance);
-    if (r != OUTCOME_NONE) return outcomeScore(r, side, distance, pos.ply);
+    const uint16_t r = checkThreatOutcome(pos, side, distance);
+    if (r != OUTCOME_NONE && !rootWinUnrealised(pos, r, side, distance, at_root, best_move))
+        return outcomeScore(r, side, distance, pos.ply);
     if (depth == 0) return 0;
 
     // 3. The moves of this node.
@@ -141,6 +142,10 @@ Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Co
             const Cell block = blockOfFour(pos, o, at_root);
             if (block != NONE16) addMove(moves, block);
         } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
+            // A three that cannot become a straight four leaves the defender
+            // free: the attacker's last move was no threat.
+            if (sound_threats && pos.rule == 4 && o == pos.first_colour && straightFourCell(pos, o) == NONE16)
+                return 0;
             // 3.2 The defender faces a live three: its own VCF first. Its
             // root would list the defender's four cells from the candidates.
             // The node's own list holds them meanwhile.
@@ -151,7 +156,11 @@ Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Co
             const Score v = searchVcfFromFours(pos, vcf_depth_for_vct[depth], side, moves, scratch, -SCORE_INF, SCORE_INF);
             if (v > WIN_THRESHOLD) return v;
             clearMoves(moves);
-            collectMoves(pos, false, near, moves, [&](Cell e) { return isKeyCell(pos, e, side, FOUR_CELL); });
+            // A four anywhere answers the three as well as one near it.
+            if (sound_threats)
+                addInCandidateOrder(pos, fours, moves);
+            else
+                collectMoves(pos, false, near, moves, [&](Cell e) { return isKeyCell(pos, e, side, FOUR_CELL); });
             addThreeDefences(pos, o, line, moves);
         }
     }
@@ -191,9 +200,11 @@ bool vctRootEndsEarly(Position& pos, int depth, Colour attacker, ThreatMoves& mo
     score = 0;
     if (threatTimeUp(pos)) return true;
     uint16_t distance = 0;
-    const uint16_t r = checkOutcome(pos, attacker, distance);
-    if (r != OUTCOME_NONE) score = outcomeScore(r, attacker, distance, pos.ply);
-    if (r != OUTCOME_NONE || depth == 0) return true;
+    const uint16_t r = checkThreatOutcome(pos, attacker, distance);
+    Cell realising = NONE16;
+    const bool decided = r != OUTCOME_NONE && !rootWinUnrealised(pos, r, attacker, distance, true, realising);
+    if (decided) score = outcomeScore(r, attacker, distance, pos.ply);
+    if (decided || depth == 0) return true;
     listVctRootMoves(pos, attacker, moves);
     return moves.count == 0;
 }
