@@ -10,6 +10,7 @@
 
 #include "position/position.h"
 #include "tests/support/board_setup.h"
+#include "tests/support/threat_proof.h"
 #include "threats/sound_threats.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
@@ -239,6 +240,10 @@ TEST_P(VctPuzzle, FindsTheHandCheckedWin) {
     if (c.best) {
         EXPECT_EQ(run.score, WIN_SCORE - c.win_margin);
         EXPECT_EQ(run.best_move, m[c.best]);
+        // The proof of tests/support/threat_proof.h confirms the sound
+        // searches' wins and refutes the ones the complete defence drops.
+        const Verdict proof = proveWin(c.win_margin - pos.ply, c.depth);
+        EXPECT_EQ(proof, c.searches == VctCase::FIRST ? Verdict::REFUTED : Verdict::CONFIRMED);
     } else {
         EXPECT_LE(run.score, 0);
         EXPECT_GT(run.makes, 0u);  // moves were tried and refuted
