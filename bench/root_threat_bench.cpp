@@ -218,7 +218,8 @@ std::vector<double> testRootMoveTimes(const CellList& roots) {
         makeMove(pos, m, engine);
         ThreatMoves moves;
         Score alpha = 0;
-        if (!vctRootEndsEarly(pos, depth, other, moves, alpha)) {
+        Cell settled_move = NONE16;
+        if (!vctRootEndsEarly(pos, depth, other, moves, alpha, settled_move)) {
             alpha = -SCORE_INF;
             for (int j = 0; j < moves.count && alpha <= WIN_THRESHOLD; ++j) {
                 const auto start = std::chrono::steady_clock::now();

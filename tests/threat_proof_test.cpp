@@ -197,4 +197,22 @@ TEST_F(ThreatProof, EverySelfPlayWinHolds) {
     EXPECT_EQ(vct.refuted + vct.undecided, 0);
 }
 
+// One position on demand: PROOF_POSITION="rule size x,y x,y ..." (play
+// order, first stone Black), the side to move's wins put to the proof.
+TEST_F(ThreatProof, GivenPosition) {
+    const char* given = std::getenv("PROOF_POSITION");
+    if (given == nullptr) GTEST_SKIP() << "set PROOF_POSITION to check a position";
+    int rule = 0, size = 15, used = 0;
+    ASSERT_EQ(std::sscanf(given, "%d %d %n", &rule, &size, &used), 2);
+    newGame(static_cast<uint16_t>(rule), static_cast<uint16_t>(size));
+    ASSERT_TRUE(playMoves(given + used));
+    for (const bool sound : {false, true}) {
+        Tally vcf, vct;
+        sound_threats = sound;
+        checkPosition(vcf, vct, "given");
+        printTally(sound ? "VCF" : "first VCF", vcf);
+        printTally(sound ? "VCT" : "first VCT", vct);
+    }
+}
+
 }  // namespace

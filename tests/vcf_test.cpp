@@ -385,8 +385,11 @@ TEST(ThreatSearches, DecidedRootIsAnsweredWithTheWinningMove) {
             ASSERT_NE(run.best_move, NONE16);
             ASSERT_EQ(pos.board[run.best_move], 0);
             makeMove(pos, run.best_move, 1);
-            if (distance == 1) EXPECT_GT(pos.threat_counters[pos.ply][0][FIVE], 0);
-            if (distance == 3) EXPECT_GT(pos.threat_counters[pos.ply][0][OPEN_FOUR], 0);
+            if (distance == 1) {
+                EXPECT_GT(pos.threat_counters[pos.ply][0][FIVE], 0);
+            } else {
+                EXPECT_GT(pos.threat_counters[pos.ply][0][OPEN_FOUR], 0);
+            }
             unmakeMove(pos);
         }
     }

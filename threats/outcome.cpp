@@ -41,9 +41,16 @@ bool findForcedMove(Position& pos, Colour a) {
     if (own_four) found = firstPassingTrial(pos, a, [&](const int8_t (*d)[PATTERN_KIND_COUNT]) { return d[ai][FIVE] > 0; });
     if (found == NONE16 && their_open_four)
         found = firstPassingTrial(pos, a, [&](const int8_t (*d)[PATTERN_KIND_COUNT]) { return d[oi][OPEN_FOUR] < 0; });
-    if (found == NONE16 && own_three && renju_first && sound_threats)
-        found = straightFourCell(pos, a);
-    else if (found == NONE16 && own_three)
+    if (found == NONE16 && own_three && sound_threats && exactThrees(pos, a)) {
+        // The rows counted on the board, in the candidates' order.
+        const CellList& candidates = currentCandidates(pos);
+        FOR_EACH_CELL(e, candidates) {
+            if (pos.board[e] == 0 && makesStraightFour(pos, e, a)) {
+                found = e;
+                break;
+            }
+        }
+    } else if (found == NONE16 && own_three)
         found = firstPassingTrial(pos, a, [&](const int8_t (*d)[PATTERN_KIND_COUNT]) {
             // The first player under Renju may not make a four-four on the way.
             if (renju_first) return d[ai][OPEN_FOUR] == 1 && d[ai][FOUR] == 0;
@@ -54,25 +61,79 @@ bool findForcedMove(Position& pos, Colour a) {
     return true;
 }
 
+namespace {
+
+// Whether a stone of colour that completes a row of n wins: exactly five
+// under rule 1 and for the first player under Renju.
+bool winsWithRow(const Position& pos, Colour colour, int n) {
+    const bool exact = pos.rule == 1 || (pos.rule == 4 && colour == pos.first_colour);
+    return exact ? n == 5 : n >= 5;
+}
+
+// The stones of colour in a row through cell along (dx, dy), cell counted.
+int rowThrough(const Position& pos, Cell cell, Colour colour, int dx, int dy) {
+    const int size = pos.size, x0 = cell % size, y0 = cell / size;
+    int n = 1;
+    for (int s = -1; s <= 1; s += 2)
+        for (int x = x0 + s * dx, y = y0 + s * dy;
+             x >= 0 && y >= 0 && x < size && y < size && pos.board[x + y * size] == colour; x += s * dx, y += s * dy)
+            ++n;
+    return n;
+}
+
+// The cells where colour would win with five on the lines through its stone
+// on cell, counted from the board: with no four before the stone, every one
+// of its five cells lies there. At most two are counted.
+int fiveCellsThrough(const Position& pos, Cell cell, Colour colour) {
+    static constexpr int DX[4] = {1, 0, 1, 1}, DY[4] = {0, 1, 1, -1};
+    const int size = pos.size, x0 = cell % size, y0 = cell / size;
+    Cell first = NONE16;
+    for (int d = 0; d < 4; ++d)
+        for (int k = -4; k <= 4; ++k) {
+            const int x = x0 + k * DX[d], y = y0 + k * DY[d];
+            if (k == 0 || x < 0 || y < 0 || x >= size || y >= size) continue;
+            const Cell e = static_cast<Cell>(x + y * size);
+            if (pos.board[e] != 0 || e == first || !winsWithRow(pos, colour, rowThrough(pos, e, colour, DX[d], DY[d])))
+                continue;
+            if (first != NONE16) return 2;
+            first = e;
+        }
+    return first != NONE16 ? 1 : 0;
+}
+
+}  // namespace
+
+bool makesStraightFour(Position& pos, Cell cell, Colour colour) {
+    // The rows are counted on the board: the counters' live threes include
+    // some whose fours would end in an overline.
+    pos.board[cell] = colour;
+    const bool straight = fiveCellsThrough(pos, cell, colour) >= 2;
+    pos.board[cell] = 0;
+    return straight && !(pos.rule == 4 && colour == pos.first_colour && isRenjuFoul(pos, cell));
+}
+
+bool exactThrees(const Position& pos, Colour colour) {
+    return pos.rule == 1 || (pos.rule == 4 && colour == pos.first_colour);
+}
+
 Cell straightFourCell(Position& pos, Colour colour) {
-    const bool exact = pos.rule == 4 && colour == pos.first_colour;
-    const int ci = colour - 1;
+    const bool exact = exactThrees(pos, colour);
     for (int e = 0; e < pos.size * pos.size; ++e) {
         const Cell c = static_cast<Cell>(e);
         if (pos.board[c] != 0 || !isKeyCell(pos, c, colour, THREE_DEFENCE_CELL)) continue;
+        if (exact) {
+            if (makesStraightFour(pos, c, colour)) return c;
+            continue;
+        }
         makeLight(pos, c, colour);
-        const int8_t* d = pos.last_move_delta[ci];
-        const bool open_four = d[OPEN_FOUR] > 0;
-        // The stone turns a three into the open four: only a further four,
-        // a new three or an overline can make it a foul.
-        const bool maybe_foul = d[OVERLINE] > 0 || d[OPEN_FOUR] + d[FOUR] >= 2 || d[OPEN_THREE_WIDE] + d[OPEN_THREE_NARROW] >= 0;
+        const bool open_four = pos.last_move_delta[colour - 1][OPEN_FOUR] > 0;
         unmakeLight(pos);
-        if (open_four && !(exact && maybe_foul && isRenjuFoul(pos, c))) return c;
+        if (open_four) return c;
     }
     return NONE16;
 }
 
-uint16_t checkRenjuOutcome(Position& pos, Colour a, uint16_t& distance) {
+uint16_t checkExactOutcome(Position& pos, Colour a, uint16_t& distance) {
     const Colour o = opp(a);
     const Colour b = pos.first_colour, w = opp(b);
     const int8_t (*t)[PATTERN_KIND_COUNT] = pos.threat_counters[pos.ply];
@@ -81,12 +142,15 @@ uint16_t checkRenjuOutcome(Position& pos, Colour a, uint16_t& distance) {
     if (t[0][FIVE] > 0) return distance = 0, 1;
     if (t[1][FIVE] > 0) return distance = 0, 2;
     if (pos.ply >= pos.size * pos.size) return distance = 0, OUTCOME_DRAW;
-    // 4. An overline is a foul or White's five; a double the counters see
-    //    in the last stone is a foul only if the exact test says so.
-    if (t[w - 1][OVERLINE] > 0 || t[b - 1][OVERLINE] > 0) return distance = 0, w;
-    if (dl[b - 1][OPEN_FOUR] + dl[b - 1][FOUR] >= 2 || dl[b - 1][OPEN_THREE_WIDE] + dl[b - 1][OPEN_THREE_NARROW] >= 2) {
-        const Cell last = back(pos.played);
-        if (last < MAX_CELLS && pos.board[last] == b && isRenjuFoulStone(pos, last)) return distance = 0, w;
+    // 4. Renju: an overline is a foul or White's five; a double the
+    //    counters see in the last stone is a foul only by the exact test.
+    if (pos.rule == 4) {
+        if (t[w - 1][OVERLINE] > 0 || t[b - 1][OVERLINE] > 0) return distance = 0, w;
+        if (dl[b - 1][OPEN_FOUR] + dl[b - 1][FOUR] >= 2 ||
+            dl[b - 1][OPEN_THREE_WIDE] + dl[b - 1][OPEN_THREE_NARROW] >= 2) {
+            const Cell last = back(pos.played);
+            if (last < MAX_CELLS && pos.board[last] == b && isRenjuFoulStone(pos, last)) return distance = 0, w;
+        }
     }
     // 5-7.
     if (t[a - 1][OPEN_FOUR] > 0 || t[a - 1][FOUR] > 0) return distance = 1, a;
@@ -94,7 +158,7 @@ uint16_t checkRenjuOutcome(Position& pos, Colour a, uint16_t& distance) {
     if (t[o - 1][FOUR] >= 2) return distance = 2, o;
     // 8. Only a three that can become a straight four.
     if (t[a - 1][OPEN_THREE_WIDE] + t[a - 1][OPEN_THREE_NARROW] > 0 && t[o - 1][FOUR] == 0 &&
-        (a != b || straightFourCell(pos, a) != NONE16))
+        (!exactThrees(pos, a) || straightFourCell(pos, a) != NONE16))
         return distance = 3, a;
     return OUTCOME_NONE;
 }

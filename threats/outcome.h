@@ -56,25 +56,36 @@ inline Score outcomeScore(uint16_t result, Colour side, uint16_t distance, int p
 // On true the forced cell has been appended to the current move_list.
 bool findForcedMove(Position& pos, Colour colour);
 
+// Whether colour's live threes in the counters may be none: under rule 1
+// (a four that would end in an overline is no straight four) and for the
+// first player under Renju (also a foul on the way).
+bool exactThrees(const Position& pos, Colour colour);
+
+// Whether a stone of colour on the empty cell leaves two cells where it
+// would win with five (its own four before it is none), by the rows on the
+// board, and is no foul for the first player under Renju.
+bool makesStraightFour(Position& pos, Cell cell, Colour colour);
+
 // A cell where colour makes an open four now (the defence cells of its live
-// threes are tried, in cell order), or NONE16. For the first player under
-// Renju it must be no foul by the exact test: a three whose every such cell
-// is a foul cannot become a straight four and threatens nothing. Trial
-// stones only (the masks must be current: full makes); pos is left as found.
+// threes are tried, in cell order), or NONE16. Where exactThrees, the five
+// cells are counted on the board, and for the first player under Renju the
+// stone must be no foul by the exact test: a three whose every such cell
+// fails threatens nothing. Trial stones only (the masks must be current:
+// full makes); pos is left as found.
 Cell straightFourCell(Position& pos, Colour colour);
 
-// checkOutcome under Renju with the switch on: a double four or double three
-// the counters see in the last stone is a foul only by the exact test, and
-// the first player's live three counts only where straightFourCell finds a
-// cell for it. Full makes only.
-uint16_t checkRenjuOutcome(Position& pos, Colour a, uint16_t& distance);
+// checkOutcome with the switch on, under rule 1 and Renju: a double four or
+// double three the counters see in the last stone is a Renju foul only by
+// the exact test, and a live three counts only where straightFourCell finds
+// a cell for it (exactThrees). Full makes only.
+uint16_t checkExactOutcome(Position& pos, Colour a, uint16_t& distance);
 
-// The outcome test of the threat searches. Outside Renju the counters'
+// The outcome test of the threat searches. Under free-style the counters'
 // results already hold: a live three always has a cell that makes an open
 // four, and two fours made in a threat search have two five cells.
 inline uint16_t checkThreatOutcome(Position& pos, Colour a, uint16_t& distance) {
-    if (!sound_threats || pos.rule != 4) return checkOutcome(pos, a, distance);
-    return checkRenjuOutcome(pos, a, distance);
+    if (!sound_threats || (pos.rule != 1 && pos.rule != 4)) return checkOutcome(pos, a, distance);
+    return checkExactOutcome(pos, a, distance);
 }
 
 // The move that realises a win of side the outcome test finds at a root

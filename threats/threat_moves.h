@@ -66,18 +66,23 @@ inline Cell blockOfFour(Position& pos, Colour colour, bool at_root) {
     return firstFiveCell(pos, colour);
 }
 
-// Whether checkRenjuOutcome at a node reached by a leaf make (side a to
-// move) reads more than the counters: the exact foul test of the last stone,
-// or the first player's straight-four cell.
-inline bool renjuLeafNeedsBoard(const Position& pos, Colour a) {
+// Whether checkExactOutcome at a node reached by a leaf make (side a to
+// move) reads more than the counters: the exact foul test of the last stone
+// (Renju), or a straight-four cell for a live three (rule 1, and the first
+// player under Renju).
+inline bool leafNeedsBoard(const Position& pos, Colour a) {
     const Colour o = opp(a), b = pos.first_colour, w = opp(b);
     const int8_t (*t)[PATTERN_KIND_COUNT] = pos.threat_counters[pos.ply];
     const int8_t (*dl)[PATTERN_KIND_COUNT] = pos.last_move_delta;
-    if (t[0][FIVE] > 0 || t[1][FIVE] > 0 || t[w - 1][OVERLINE] > 0 || t[b - 1][OVERLINE] > 0) return false;
-    if (dl[b - 1][OPEN_FOUR] + dl[b - 1][FOUR] >= 2 || dl[b - 1][OPEN_THREE_WIDE] + dl[b - 1][OPEN_THREE_NARROW] >= 2)
-        return true;
+    if (t[0][FIVE] > 0 || t[1][FIVE] > 0) return false;
+    if (pos.rule == 4) {
+        if (t[w - 1][OVERLINE] > 0 || t[b - 1][OVERLINE] > 0) return false;
+        if (dl[b - 1][OPEN_FOUR] + dl[b - 1][FOUR] >= 2 ||
+            dl[b - 1][OPEN_THREE_WIDE] + dl[b - 1][OPEN_THREE_NARROW] >= 2)
+            return true;
+    }
     if (t[a - 1][OPEN_FOUR] > 0 || t[a - 1][FOUR] > 0 || t[o - 1][OPEN_FOUR] > 0 || t[o - 1][FOUR] > 0) return false;
-    return a == b && t[a - 1][OPEN_THREE_WIDE] + t[a - 1][OPEN_THREE_NARROW] > 0;
+    return (pos.rule == 1 || a == b) && t[a - 1][OPEN_THREE_WIDE] + t[a - 1][OPEN_THREE_NARROW] > 0;
 }
 
 // The moves of one threat-search node, each cell once, in the order added.
@@ -107,7 +112,7 @@ inline void addMove(ThreatMoves& moves, Cell cell) {
 // - 1, other side, -beta, -alpha) scoring each from the child's side. The full
 // make is used where the child still generates moves; at the last ply the
 // child only counts itself and runs checkOutcome (the counters, the delta and
-// the ply), which is all the leaf make writes (but see renjuLeafNeedsBoard). The attacker's first proven
+// the ply), which is all the leaf make writes (but see leafNeedsBoard). The attacker's first proven
 // win ends the node: no shorter win is sought.
 // The loop may be run over the moves first .. end - 1 alone.
 template <typename Child>
@@ -121,9 +126,9 @@ Score searchThreatMoves(Position& pos, const ThreatMoves& moves, int depth, Colo
             makeThreatMove(pos, e, side);
         } else {
             makeLeaf(pos, e, side);
-            // Under Renju the switch's outcome test may need the board and
-            // the masks at the leaf too: then it is made in full.
-            if (sound_threats && pos.rule == 4 && renjuLeafNeedsBoard(pos, opp(side))) {
+            // Under rule 1 and Renju the switch's outcome test may need the
+            // board and the masks at the leaf too: then it is made in full.
+            if (sound_threats && (pos.rule == 1 || pos.rule == 4) && leafNeedsBoard(pos, opp(side))) {
                 unmakeLeaf(pos, e, side);
                 makeThreatMove(pos, e, side);
                 full = true;

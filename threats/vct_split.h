@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "position/position.h"
+#include "threats/sound_threats.h"
 #include "threats/threat_moves.h"
 
 // Threads a stage may share its nodes among, at most.
@@ -110,7 +111,7 @@ Score searchSharedMoves(Position& pos, const ThreatMoves& moves, int first, int 
 // Whether an attacker node with these moves left (the first searched) is
 // worth opening: idle threads, depth enough and a free level.
 inline bool worthSharing(const Position& pos, int depth, int moves_left) {
-    return pos.share != nullptr && depth >= MIN_SPLIT_DEPTH && moves_left >= 2 && !pos.threat_timed_out &&
+    return !sound_threats && pos.share != nullptr && depth >= MIN_SPLIT_DEPTH && moves_left >= 2 && !pos.threat_timed_out &&
            pos.share_level < SPLIT_LEVELS && pos.share->idle.load(std::memory_order_relaxed) > 0;
 }
 
