@@ -117,6 +117,7 @@ struct Proof {
     Colour attacker;
     uint64_t nodes = 0;
     uint64_t budget = 300000;
+    uint64_t hint_nodes = 200000;  // for each suggestion
     bool exhausted = false;
     std::unordered_map<uint64_t, int> won_within, held_for;  // by hash and side to move
 
@@ -128,13 +129,16 @@ struct Proof {
         sound_threats = true;
         armThreatDeadline(pos, NO_DEADLINE);
         const uint64_t limit = pos.node_limit;
-        pos.node_limit = pos.nodes + 30000;
+        pos.node_limit = pos.nodes + hint_nodes;
         Cell m = NONE16;
-        Score v = searchVcf(pos, plies < 30 ? plies : 30, attacker, attacker, m, -SCORE_INF, SCORE_INF, true);
+        // Depth d finds fives up to d + 3 plies away (an open four at its
+        // last node): the suggestion must fit in plies.
+        const int depth = plies - 3;
+        Score v = searchVcf(pos, depth < 30 ? depth : 30, attacker, attacker, m, -SCORE_INF, SCORE_INF, true);
         if (!(v > WIN_THRESHOLD) || pos.threat_timed_out) {
             m = NONE16;
             armThreatDeadline(pos, NO_DEADLINE);
-            v = searchVct(pos, plies < 20 ? plies : 20, attacker, attacker, m, -SCORE_INF, SCORE_INF, true);
+            v = searchVct(pos, depth < 20 ? depth : 20, attacker, attacker, m, -SCORE_INF, SCORE_INF, true);
             if (!(v > WIN_THRESHOLD) || pos.threat_timed_out) m = NONE16;
         }
         pos.node_limit = limit;
