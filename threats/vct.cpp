@@ -172,7 +172,8 @@ Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Co
             below.fours_ply = pos.ply;
             addInCandidateOrder(pos, fours, moves);
             // The sound searches skip it right after the defender's own four
-            // and its block: that node's VCF began with the same four.
+            // and its block, as a VCF further up began with that four; the
+            // fours anywhere below play out the rest.
             const bool after_own_four = sound_threats && pos.ply >= line.first_ply + 2 &&
                                         pos.threat_counters[pos.ply - 1][side - 1][FOUR] > 0;
             const Score v = after_own_four ? 0

@@ -2,15 +2,11 @@
 // anywhere) lets the defender throw in its fours in every order, and the
 // positions repeat.
 //
-// The results must not depend on which thread searches what (the node
-// sharing of threats/vct_split.h gives the sequential ones, node counts
-// included). Nodes with MIN_SPLIT_DEPTH left or more may be shared out, and
-// so may a root's moves: so the memo holds only nodes with fewer than
-// MEMO_DEPTH plies left, and is emptied where a node begins that one thread
-// searches alone and whose siblings another thread may search: a node with
-// MEMO_DEPTH plies left, and a root's child (a root's moves may go to
-// different threads). Whatever runs, each of those subtrees begins with an
-// empty memo and fills it in the same order.
+// The results must not depend on which thread searches what: the root
+// moves of a VCT may go to different threads, so the memo is emptied as each
+// root move's search begins, and fills in the same order on any thread. The
+// sound searches share no nodes inside a VCT (threats/vct_split.h): a node's
+// moves searched on other threads would see other memos.
 //
 // Entries are in the attacker's view: a win (the attacker scores at least
 // the value) or no win (at most 0, searched with at least the depth). A
@@ -28,7 +24,6 @@
 #include "position/position.h"
 #include "threats/vct_split.h"
 
-constexpr int MEMO_DEPTH = MIN_SPLIT_DEPTH - 1;
 constexpr int MEMO_BITS = 13;
 
 struct VctMemoEntry {
