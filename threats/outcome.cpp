@@ -70,46 +70,67 @@ bool winsWithRow(const Position& pos, Colour colour, int n) {
     return exact ? n == 5 : n >= 5;
 }
 
-// The stones of colour in a row through cell along (dx, dy), cell counted.
-int rowThrough(const Position& pos, Cell cell, Colour colour, int dx, int dy) {
-    const int size = pos.size, x0 = cell % size, y0 = cell / size;
-    int n = 1;
-    for (int s = -1; s <= 1; s += 2)
-        for (int x = x0 + s * dx, y = y0 + s * dy;
-             x >= 0 && y >= 0 && x < size && y < size && pos.board[x + y * size] == colour; x += s * dx, y += s * dy)
-            ++n;
-    return n;
-}
+// What a stone of colour on cell (already on the board) leaves on its four
+// lines, read from the board: the cells where colour would then win with
+// five (with no four of colour before the stone, every one lies on these
+// lines within four steps), whether one line holds two of them, whether the
+// stone stands in a row of six or more, and on how many lines without such
+// a cell two more stones of colour lie within four steps (the least a three
+// through the stone needs).
+struct StoneLines {
+    int fives;
+    bool straight_line;
+    bool overline;
+    int crowded;
+};
 
-// The cells where colour would win with five on the lines through its stone
-// on cell, counted from the board: with no four before the stone, every one
-// of its five cells lies there. At most two are counted.
-int fiveCellsThrough(const Position& pos, Cell cell, Colour colour) {
+StoneLines linesOfStone(const Position& pos, Cell cell, Colour colour) {
     static constexpr int DX[4] = {1, 0, 1, 1}, DY[4] = {0, 1, 1, -1};
+    constexpr int REACH = 9;  // a five cell four steps away, and its row of five beyond
     const int size = pos.size, x0 = cell % size, y0 = cell / size;
-    Cell first = NONE16;
-    for (int d = 0; d < 4; ++d)
-        for (int k = -4; k <= 4; ++k) {
+    StoneLines lines{0, false, false, 0};
+    for (int d = 0; d < 4; ++d) {
+        // The line around the stone: 1 colour's stone, 0 empty, 2 anything else.
+        uint8_t at[2 * REACH + 1];
+        for (int k = -REACH; k <= REACH; ++k) {
             const int x = x0 + k * DX[d], y = y0 + k * DY[d];
-            if (k == 0 || x < 0 || y < 0 || x >= size || y >= size) continue;
-            const Cell e = static_cast<Cell>(x + y * size);
-            if (pos.board[e] != 0 || e == first || !winsWithRow(pos, colour, rowThrough(pos, e, colour, DX[d], DY[d])))
-                continue;
-            if (first != NONE16) return 2;
-            first = e;
+            const bool on = x >= 0 && y >= 0 && x < size && y < size;
+            const uint16_t stone = on ? pos.board[x + y * size] : 3;
+            at[k + REACH] = stone == colour ? 1 : stone == 0 ? 0 : 2;
         }
-    return first != NONE16 ? 1 : 0;
+        auto rowAt = [&](int i) {
+            int n = 1;
+            for (int j = i - 1; j >= 0 && at[j] == 1; --j) ++n;
+            for (int j = i + 1; j <= 2 * REACH && at[j] == 1; ++j) ++n;
+            return n;
+        };
+        lines.overline |= rowAt(REACH) >= 6;
+        int line_fives = 0, near = 0;
+        for (int i = REACH - 4; i <= REACH + 4; ++i) {
+            if (i == REACH) continue;
+            near += at[i] == 1;
+            line_fives += at[i] == 0 && winsWithRow(pos, colour, rowAt(i));
+        }
+        lines.fives += line_fives;
+        lines.straight_line |= line_fives >= 2;
+        lines.crowded += line_fives == 0 && near >= 2;
+    }
+    return lines;
 }
-
 }  // namespace
 
 bool makesStraightFour(Position& pos, Cell cell, Colour colour) {
     // The rows are counted on the board: the counters' live threes include
     // some whose fours would end in an overline.
     pos.board[cell] = colour;
-    const bool straight = fiveCellsThrough(pos, cell, colour) >= 2;
+    const StoneLines lines = linesOfStone(pos, cell, colour);
     pos.board[cell] = 0;
-    return straight && !(pos.rule == 4 && colour == pos.first_colour && isRenjuFoul(pos, cell));
+    if (lines.fives < 2) return false;
+    if (pos.rule != 4 || colour != pos.first_colour) return true;
+    // A foul needs an overline, a second four or two threes besides the
+    // straight four; where the board rules them out, no exact test is needed.
+    if (!lines.overline && lines.straight_line && lines.fives == 2 && lines.crowded < 2) return true;
+    return !isRenjuFoul(pos, cell);
 }
 
 bool exactThrees(const Position& pos, Colour colour) {
