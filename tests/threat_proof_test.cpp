@@ -68,8 +68,9 @@ void checkPosition(Tally& vcf, Tally& vct, const std::string& name, uint64_t bud
         const int64_t t0 = clockMs();
         const Verdict verdict = proveWin(plies, kind == 0 ? 30 : 20, budget);
         if (std::getenv("PROOF_VERBOSE") != nullptr)
-            std::fprintf(stderr, "%s %s %d plies: %d, %lld ms\n", kind == 0 ? "VCF" : "VCT", movesText().c_str(),
-                         plies, static_cast<int>(verdict), static_cast<long long>(clockMs() - t0));
+            std::fprintf(stderr, "%s%s %s %d plies: %d, %lld ms\n", sound_threats ? "" : "first ",
+                         kind == 0 ? "VCF" : "VCT", movesText().c_str(), plies, static_cast<int>(verdict),
+                         static_cast<long long>(clockMs() - t0));
         (kind == 0 ? vcf : vct).add(verdict, name + " rule " + std::to_string(pos.rule) + " size " +
                                                  std::to_string(pos.size) + ": " + movesText() + "(" +
                                                  std::to_string(plies) + " plies)");
