@@ -382,11 +382,32 @@ TEST_F(DecisionProtocol, MessagesNameTheRealColoursOfTheSecondPlayer) {
                 }
                 EXPECT_EQ(r.messages, std::vector<std::string>{expected});
                 ASSERT_NO_FATAL_FAILURE(expectLegal(r));
-                if (c.answer_a) EXPECT_EQ(cellAt(r.x, r.y), m['a']) << r.move;
+                if (c.answer_a) {
+                    EXPECT_EQ(cellAt(r.x, r.y), m['a']) << r.move;
+                }
             }
         }
     }
     ASSERT_TRUE(sendText(untimed, "INFO sound_threats 1\n"));
+}
+
+// The switch holds until changed, through START and RESTART, like the other
+// limits: the second player's VCF is named as first built after both.
+TEST_F(DecisionProtocol, SoundThreatsSettingOutlivesStartAndRestart) {
+    std::string line;
+    ASSERT_TRUE(sendText(untimed, "INFO sound_threats 0\nSTART 15\n"));
+    ASSERT_TRUE(readLine(untimed, line));
+    ASSERT_EQ(line, "OK");
+    for (const char* sound : {"0", "1"}) {
+        SCOPED_TRACE(std::string("sound_threats ") + sound);
+        ASSERT_TRUE(sendText(untimed, "RESTART\n"));
+        ASSERT_TRUE(readLine(untimed, line));
+        ASSERT_EQ(line, "OK");
+        setupDiagram(0, 15, WHITE_VCF);
+        const Reply r = request(untimed, "BOARD\n" + stoneLines(2) + "DONE\n");
+        EXPECT_EQ(r.messages, std::vector<std::string>{std::string(sound) == "0" ? "MESSAGE Black VCF!" : "MESSAGE White VCF!"});
+        ASSERT_TRUE(sendText(untimed, "INFO sound_threats 1\n"));
+    }
 }
 
 int searchDepth(const Reply& r) {
