@@ -15,7 +15,7 @@
 // position's stage that one piece takes; the same for whole tests, the
 // pieces the threads had first. And it prints how often nodes were opened.
 //
-//   root_threat_bench [--runs N] [--openings DIR]
+//   root_threat_bench [--sound-threats 0|1] [--runs N] [--openings DIR]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,8 +32,10 @@
 #include "protocol/match_settings.h"
 #include "search/alpha_beta.h"
 #include "search/root_threat_checks.h"
+#include "search/search_settings.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
+#include "threats/sound_threats.h"
 #include "threats/vct.h"
 
 namespace {
@@ -216,7 +218,8 @@ std::vector<double> testRootMoveTimes(const CellList& roots) {
         makeMove(pos, m, engine);
         ThreatMoves moves;
         Score alpha = 0;
-        if (!vctRootEndsEarly(pos, depth, other, moves, alpha)) {
+        Cell settled_move = NONE16;
+        if (!vctRootEndsEarly(pos, depth, other, moves, alpha, settled_move)) {
             alpha = -SCORE_INF;
             for (int j = 0; j < moves.count && alpha <= WIN_THRESHOLD; ++j) {
                 const auto start = std::chrono::steady_clock::now();
@@ -266,12 +269,14 @@ int main(int argc, char** argv) {
     int runs = 5;
     std::string dir = defaultOpeningsDir();
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--sound-threats") == 0 && i + 1 < argc)
+            limits.sound_threats = sound_threats = std::atoi(argv[++i]) != 0;
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--openings") == 0 && i + 1 < argc)
             dir = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--openings DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--sound-threats 0|1] [--runs N] [--openings DIR]\n", argv[0]);
             return 2;
         }
     }

@@ -1,7 +1,7 @@
 // The main search over a fixed suite of middle-game positions: the openings
 // of each board and rule, grown by the engine's own two-ply choice of move.
 //
-//   search_bench [--long] [--runs N (3)] [--depth D (8)] [--budgets S,S.. (0.1,1)] [--openings DIR]
+//   search_bench [--sound-threats 0|1 (1)] [--long] [--runs N (3)] [--depth D (8)] [--budgets S,S.. (0.1,1)] [--openings DIR]
 //
 // Prints, with medians over the runs:
 // - the node count of a fixed-depth root search per position (hash table
@@ -28,6 +28,7 @@
 #include "search/alpha_beta.h"
 #include "search/decision.h"
 #include "search/hash_table.h"
+#include "search/search_settings.h"
 #include "threats/outcome.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
@@ -215,7 +216,9 @@ int main(int argc, char** argv) {
     std::string dir = defaultOpeningsDir();
     std::vector<double> budgets = {0.1, 1.0};
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--long") == 0)
+        if (std::strcmp(argv[i], "--sound-threats") == 0 && i + 1 < argc)
+            limits.sound_threats = std::atoi(argv[++i]) != 0;
+        else if (std::strcmp(argv[i], "--long") == 0)
             long_run = true;
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
@@ -233,7 +236,7 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--openings") == 0 && i + 1 < argc)
             dir = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--long] [--runs N] [--depth D] [--budgets S,S..] [--openings DIR]\n",
+            std::fprintf(stderr, "usage: %s [--sound-threats 0|1] [--long] [--runs N] [--depth D] [--budgets S,S..] [--openings DIR]\n",
                          argv[0]);
             return 2;
         }

@@ -2,7 +2,7 @@
 // rule grown by a seeded pseudo-random walk over the candidates (to positions
 // that checkOutcome leaves undecided), and a few hand-built puzzles.
 //
-//   threat_bench [--runs N (5)] [--openings DIR] [--quiet]
+//   threat_bench [--sound-threats 0|1 (1)] [--runs N (5)] [--openings DIR] [--quiet]
 //
 // For each position, with medians over the runs:
 // - searchVcf at depth 30 and searchVct at depth 20 for the side to move, as
@@ -29,6 +29,7 @@
 #include "search/alpha_beta.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
+#include "threats/sound_threats.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
 
@@ -244,14 +245,16 @@ int main(int argc, char** argv) {
     bool quiet = false;
     std::string dir = defaultOpeningsDir();
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--sound-threats") == 0 && i + 1 < argc)
+            sound_threats = std::atoi(argv[++i]) != 0;
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--openings") == 0 && i + 1 < argc)
             dir = argv[++i];
         else if (std::strcmp(argv[i], "--quiet") == 0)
             quiet = true;
         else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--openings DIR] [--quiet]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--sound-threats 0|1] [--runs N] [--openings DIR] [--quiet]\n", argv[0]);
             return 2;
         }
     }

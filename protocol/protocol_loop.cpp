@@ -178,6 +178,8 @@ void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
         fitHashToMemory();  // the helpers' positions and stacks count against the memory
     } else if (std::strcmp(key, "show_detail") == 0) {
         limits.show_detail = countValue(cmd.arg2) != 0;
+    } else if (std::strcmp(key, "sound_threats") == 0) {
+        limits.sound_threats = countValue(cmd.arg2) != 0;
     } else if (std::strcmp(key, "max_memory") == 0) {
         changeMemorySetting(out, cmd.arg2, 1, max_memory);
     } else if (std::strcmp(key, "hash_size") == 0) {

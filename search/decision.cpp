@@ -22,7 +22,12 @@ constexpr double RESERVE_SECONDS = 0.1;
 // The alpha-beta budget of a decision bounded by nodes or depth only.
 constexpr double NO_TIME_LIMIT = 1e9;
 
-const char* colourName(Colour c) { return c == 1 ? "Black" : "White"; }
+// Black is the colour that moved first, whatever the manager's numbering
+// (BOARD gives the engine's own stones colour 1); as first built, colour 1.
+const char* colourName(const Position& pos, Colour c) {
+    const Colour black = limits.sound_threats ? pos.first_colour : 1;
+    return c == black ? "Black" : "White";
+}
 
 // What to answer when no stage produced a cell: the first candidate, or the
 // first empty cell when there is none.
@@ -141,7 +146,7 @@ Cell decide(Position& pos) {
     armThreatDeadline(pos, threatDeadline());
     Score v = searchVcf(pos, params.vcf_depth, engine, engine, threat_move, -SCORE_INF, SCORE_INF, true);
     if (threatWin(pos, v)) {
-        std::fprintf(message_out, "MESSAGE %s VCF!\n", colourName(engine));
+        std::fprintf(message_out, "MESSAGE %s VCF!\n", colourName(pos, engine));
         return threat_move;
     }
     // With them, 7: the tests of the moves after which the opponent wins by
@@ -150,7 +155,7 @@ Cell decide(Position& pos) {
     bool loses[MAX_CELLS];
     v = searchRootThreats(pos, true, &list, engine, threads, threat_move, loses);
     if (threatWin(pos, v)) {
-        std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(engine));
+        std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(pos, engine));
         return threat_move;
     }
 
@@ -163,7 +168,7 @@ Cell decide(Position& pos) {
     if (kept.count > 0)
         list = kept;
     else
-        std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(other));
+        std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(pos, other));
     armThreatDeadline(pos, NO_DEADLINE);
 
     // 8. Time budget: what the settings allow, less what is spent and a
@@ -232,6 +237,7 @@ Cell chooseMove(Position& pos, int64_t request_ms) {
     // 1. The budget runs from the moment the request arrived, and the node
     // limit counts every node of every search of the decision.
     search_start = request_ms == REQUEST_NOW ? clockMs() : request_ms;
+    sound_threats = limits.sound_threats;
     pos.nodes = 0;
     pos.node_limit = limits.max_nodes > 0 ? limits.max_nodes : UINT64_MAX;
     Cell move = decide(pos);

@@ -33,6 +33,7 @@ struct RootSplit {
     uint64_t root_nodes;  // what its root node counted (0 when the budget was spent before it)
     bool timed_out;       // the budget ran out at its root node
     Score settled;        // the score of a root that ends before its loop
+    Cell settled_move;    // and the move it writes, NONE16: none
     // The lowest of its items found to win; first + count: none yet.
     std::atomic<int> first_win;
 };
@@ -340,7 +341,7 @@ void openSplit(Position& pos, Stage& s, int index, Cell after, Colour attacker, 
     if (after != NONE16) makeMove(pos, after, s.engine);
     ThreatMoves moves;
     const uint64_t before = pos.nodes;
-    const bool ends = vctRootEndsEarly(pos, depth, attacker, moves, sp.settled);
+    const bool ends = vctRootEndsEarly(pos, depth, attacker, moves, sp.settled, sp.settled_move);
     sp.root_nodes = pos.nodes - before;
     if (after != NONE16) unmakeMove(pos);
     sp.timed_out = pos.threat_timed_out != 0;
@@ -365,7 +366,10 @@ Score replaySplit(Position& pos, const Stage& s, const RootSplit& sp, Cell& best
         pos.threat_timed_out = 1;
         return 0;
     }
-    if (sp.count == 0) return sp.settled;
+    if (sp.count == 0) {
+        if (sp.settled_move != NONE16) best_move = sp.settled_move;
+        return sp.settled;
+    }
     const StageRoom& room = *s.room;
     Score alpha = -SCORE_INF;
     bool made = false;

@@ -40,6 +40,10 @@ struct SearchLimits {
     uint64_t max_nodes;    // a decision stops, as on a time-out, after this many nodes
     uint32_t threads;      // threads for the threat checks at the root (0 or 1: one)
     bool show_detail;      // one MESSAGE line per finished alpha-beta iteration
+    // The threat searches' wins hold under the rule against every defence,
+    // and the messages name colours by the first mover (threats/sound_threats.h);
+    // false: both as first built.
+    bool sound_threats = true;
 };
 
 extern SearchLimits limits;

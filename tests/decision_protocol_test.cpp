@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "position/move_making.h"
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "search/decision.h"
@@ -264,6 +265,148 @@ TEST_F(DecisionProtocol, ThreatSearchesCutShortByTheBudgetFindNoWin) {
         const Reply cut = askBoard(FIFTY_MS, diagram);
         EXPECT_EQ(cut.messages, std::vector<std::string>{});
         ASSERT_NO_FATAL_FAILURE(expectLegal(cut));
+    }
+}
+
+// The engine as the second player, White (O), to move: a VCF of its own (the
+// double four at a), a VCT of its own (two open twos meeting at a), and
+// Black's VCT against every candidate. The extra X on the edge lets White
+// move with the first stone Black's.
+constexpr const char* WHITE_VCF = R"(
+    X.............X
+    ...............
+    ...............
+    ........X......
+    ........O......
+    ........O......
+    ........O......
+    ...XOOO.a......
+    ...............
+    ...............
+    ...............
+    ...............
+    ...............
+    ...............
+    X............XX
+)";
+constexpr const char* WHITE_VCT = R"(
+    X.............X
+    ...............
+    ...............
+    ...............
+    ...............
+    .......O.......
+    .......O.......
+    .....OOa.......
+    ...............
+    ...............
+    ...............
+    ...............
+    ...............
+    ...............
+    X............XX
+)";
+constexpr const char* BLACK_VCT_EVERYWHERE = R"(
+    ...............
+    ...............
+    ..X.X.X.X......
+    ...............
+    ..............O
+    .......O.......
+    O..............
+    ....O.....O....
+    ...............
+    .......O......O
+    O..............
+    ...............
+    ....X.X.X.X....
+    ...............
+    ..............X
+)";
+
+// The stones of the in-process position as the engine (colour own) sees
+// them: its own 1, the opponent's 2, in the order they were made.
+std::string stoneLines(Colour own) {
+    std::string text;
+    FOR_EACH_CELL(c, pos.played) {
+        text += std::to_string(c % pos.size) + "," + std::to_string(c / pos.size) + "," +
+                (pos.board[c] == own ? "1" : "2") + "\n";
+    }
+    return text;
+}
+
+// Black moved first, so the engine playing White names itself White, whether
+// the position comes by BOARD (its stones numbered 1) or by YXBOARD and a
+// TURN (the opponent's last stone); Black's VCT against every candidate
+// names Black. With sound_threats 0 the messages are the first ones: colour 1
+// (the engine's own stones in either block) is "Black" whatever it plays.
+TEST_F(DecisionProtocol, MessagesNameTheRealColoursOfTheSecondPlayer) {
+    struct MessageCase {
+        const char* diagram;
+        const char* message;
+        bool own_win;
+        bool answer_a;  // a's cell is the answer (the VCT may start elsewhere)
+    };
+    const MessageCase cases[] = {
+        {WHITE_VCF, "MESSAGE White VCF!", true, true},
+        {WHITE_VCT, "MESSAGE White VCT!", true, false},
+        {BLACK_VCT_EVERYWHERE, "MESSAGE Black VCT!", false, false},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        for (const char* sound : {"1", "0"}) {
+            for (const bool by_turn : {false, true}) {
+                SCOPED_TRACE(std::string(by_turn ? "YXBOARD and TURN" : "BOARD") + ", sound_threats " + sound);
+                std::string line;
+                ASSERT_TRUE(sendText(untimed, std::string("RESTART\nINFO sound_threats ") + sound + "\n"));
+                ASSERT_TRUE(readLine(untimed, line));
+                ASSERT_EQ(line, "OK");
+                const Marks m = setupDiagram(0, 15, c.diagram);
+                ASSERT_EQ(pos.side_to_move, 2);
+                const Cell last = back(pos.played);
+                std::string commands;
+                if (by_turn) {
+                    unmakeMove(pos);
+                    commands = "YXBOARD\n" + stoneLines(2) + "DONE\nTURN " + std::to_string(last % 15) + "," +
+                               std::to_string(last / 15) + "\n";
+                    makeMove(pos, last, 1);
+                } else {
+                    commands = "BOARD\n" + stoneLines(2) + "DONE\n";
+                }
+                const Reply r = request(untimed, commands);
+                std::string expected = c.message;
+                if (std::string(sound) == "0") {
+                    // Colour 1, the engine's own stones in either block.
+                    expected = std::string(c.own_win ? "MESSAGE Black" : "MESSAGE White") +
+                               (c.message + std::string(c.message).size() - 5);
+                }
+                EXPECT_EQ(r.messages, std::vector<std::string>{expected});
+                ASSERT_NO_FATAL_FAILURE(expectLegal(r));
+                if (c.answer_a) {
+                    EXPECT_EQ(cellAt(r.x, r.y), m['a']) << r.move;
+                }
+            }
+        }
+    }
+    ASSERT_TRUE(sendText(untimed, "INFO sound_threats 1\n"));
+}
+
+// The switch holds until changed, through START and RESTART, like the other
+// limits: the second player's VCF is named as first built after both.
+TEST_F(DecisionProtocol, SoundThreatsSettingOutlivesStartAndRestart) {
+    std::string line;
+    ASSERT_TRUE(sendText(untimed, "INFO sound_threats 0\nSTART 15\n"));
+    ASSERT_TRUE(readLine(untimed, line));
+    ASSERT_EQ(line, "OK");
+    for (const char* sound : {"0", "1"}) {
+        SCOPED_TRACE(std::string("sound_threats ") + sound);
+        ASSERT_TRUE(sendText(untimed, "RESTART\n"));
+        ASSERT_TRUE(readLine(untimed, line));
+        ASSERT_EQ(line, "OK");
+        setupDiagram(0, 15, WHITE_VCF);
+        const Reply r = request(untimed, "BOARD\n" + stoneLines(2) + "DONE\n");
+        EXPECT_EQ(r.messages, std::vector<std::string>{std::string(sound) == "0" ? "MESSAGE Black VCF!" : "MESSAGE White VCF!"});
+        ASSERT_TRUE(sendText(untimed, "INFO sound_threats 1\n"));
     }
 }
 

@@ -12,6 +12,8 @@
 #include "tests/support/board_setup.h"
 #include "threats/outcome.h"
 #include "threats/renju_foul.h"
+#include "threats/sound_threats.h"
+#include "search/search_settings.h"
 #include "tests/support/game_position.h"
 
 namespace {
@@ -72,6 +74,7 @@ protected:
     void TearDown() override {
         loadDefaultParams();
         timeout_match = timeout_turn = time_left = 0.0;
+        limits.sound_threats = sound_threats = true;
     }
 };
 
@@ -103,6 +106,7 @@ TEST_F(Decision, EmptyRootListAnswersACandidateOrAnEmptyCell) {
 // counts the three as won and the VCF search returns at its root without
 // trying a move. The answer is then the front of the root list.
 TEST_F(Decision, RootWonBeforeAnyThreatMoveAnswersTheListFront) {
+    limits.sound_threats = false;
     setupDiagram(4, 15, R"(
         .....O........O
         .....X.........
@@ -118,6 +122,13 @@ TEST_F(Decision, RootWonBeforeAnyThreatMoveAnswersTheListFront) {
     EXPECT_EQ(a.messages, "MESSAGE Black VCF!\n");
     EXPECT_EQ(a.move, front(pos.move_list[pos.ply]));
     EXPECT_EQ(pos.board[a.move], 0);
+    // With the sound searches that three is no win: no VCF is announced,
+    // and the answer is no foul.
+    limits.sound_threats = true;
+    const Answer b = decide();
+    EXPECT_EQ(b.messages.find("VCF!"), std::string::npos) << b.messages;
+    EXPECT_EQ(pos.board[b.move], 0);
+    EXPECT_FALSE(isRenjuFoul(pos, b.move));
 }
 
 // Results of an earlier decision are never answered: with no iteration run
@@ -162,6 +173,12 @@ TEST_F(Decision, RenjuAnswerIsNeverAFoulWhileAnotherCellIsNot) {
     params.engine_colour = 1;
     ASSERT_EQ(pos.side_to_move, 1);
     ASSERT_TRUE(isRenjuFoul(pos, m['a']));
+    // The sound forced-move stage reads the exact test and plays no foul.
+    EXPECT_FALSE(findForcedMove(pos, 1));
+    clear(pos.move_list[pos.ply]);
+    // The first one lets the foul through: the last check must catch it.
+    limits.sound_threats = false;
+    sound_threats = false;
     ASSERT_TRUE(findForcedMove(pos, 1));
     ASSERT_EQ(front(pos.move_list[pos.ply]), m['a']);  // what the stages alone would answer
     const Answer a = decide();

@@ -26,6 +26,7 @@
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
 #include "threats/vcf.h"
+#include "threats/sound_threats.h"
 #include "threats/vct.h"
 #include "threats/vct_split.h"
 
@@ -302,7 +303,7 @@ Searched rootLoopByHand(Position& p, int depth, Colour attacker) {
     ThreatMoves moves;
     Score alpha = 0;
     Cell best = NONE16;
-    if (!vctRootEndsEarly(p, depth, attacker, moves, alpha)) {
+    if (!vctRootEndsEarly(p, depth, attacker, moves, alpha, best)) {
         alpha = -SCORE_INF;
         for (int j = 0; j < moves.count && alpha <= WIN_THRESHOLD; ++j) {
             const Score v = searchVctRootMove(p, depth, attacker, moves.cells[j], alpha);
@@ -359,7 +360,8 @@ TestShape shapeOfTest(Cell cell, Colour engine) {
     makeMove(pos, cell, engine);
     ThreatMoves moves;
     Score alpha = 0;
-    if (!vctRootEndsEarly(pos, depth, other, moves, alpha)) {
+    Cell settled_move = NONE16;
+    if (!vctRootEndsEarly(pos, depth, other, moves, alpha, settled_move)) {
         shape.moves = moves.count;
         alpha = -SCORE_INF;
         for (int j = 0; j < moves.count && shape.first_win < 0; ++j) {
@@ -376,7 +378,11 @@ TestShape shapeOfTest(Cell cell, Colour engine) {
 // that one test is the whole stage and its root moves are the only pieces.
 // The same losing moves and node counts, the position left as found; and a
 // budget spent before the stage claims no losing move on either.
+// The nodes inside a VCT are shared out only by the first searches (the
+// sound ones keep a memo per subtree instead: threats/vct_memo.h), so the
+// two tests of that sharing run them.
 TEST(ParallelDecision, OpponentTestsOnThreadsAreTheSequentialOnes) {
+    sound_threats = false;
     ASSERT_EQ(prepareSearchThreads(8), 8u);
     const Source sources[] = {
         {"piskvork_openings_15x15.txt", 1, 15},
@@ -445,6 +451,7 @@ TEST(ParallelDecision, OpponentTestsOnThreadsAreTheSequentialOnes) {
     EXPECT_GT(shared.opened, shared_before.opened);
     EXPECT_GT(shared.helped, shared_before.helped);
     prepareSearchThreads(1);
+    sound_threats = true;
 }
 
 // A VCT whose every node deep enough is opened to an idle thread that never
@@ -456,6 +463,7 @@ TEST(ParallelDecision, OpponentTestsOnThreadsAreTheSequentialOnes) {
 VctShare lone_share;
 
 TEST(ParallelDecision, AVctWithItsNodesOpenedIsTheSearch) {
+    sound_threats = false;
     lone_share.threads = 1;
     lone_share.idle = 1;
     const int compared = forEachPosition(every_rule_and_size, 4242, POSITIONS_PER_SOURCE, 16, [&] {
@@ -484,6 +492,7 @@ TEST(ParallelDecision, AVctWithItsNodesOpenedIsTheSearch) {
     EXPECT_GT(lone_share.opened, 0u);
     EXPECT_GT(lone_share.again, 0u);
     EXPECT_EQ(lone_share.helped, 0u);
+    sound_threats = true;
 
 }
 

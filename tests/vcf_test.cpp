@@ -13,6 +13,7 @@
 #include "tests/support/board_setup.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
+#include "threats/sound_threats.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
 #include "tests/support/game_position.h"
@@ -337,7 +338,9 @@ const DecidedCase decided_cases[] = {
      4, WIN_SCORE - 18 - 3},
 };
 
+// As first built: the root returns at once, with no move.
 TEST(ThreatSearches, DecidedRootReturnsAtOnceWithoutBestMove) {
+    sound_threats = false;
     for (const DecidedCase& c : decided_cases) {
         SCOPED_TRACE(c.name);
         for (ThreatSearch search : {searchVcf, searchVct}) {
@@ -351,6 +354,43 @@ TEST(ThreatSearches, DecidedRootReturnsAtOnceWithoutBestMove) {
             EXPECT_EQ(run.best_move, NONE16);
             EXPECT_EQ(run.makes, 0u);
             EXPECT_EQ(run.damage, "");
+        }
+    }
+    sound_threats = true;
+}
+
+// With the sound searches a root won for the side to move is answered with
+// the move that realises it: made, it leaves a five (distance 1) or an open
+// four against no four (distance 3). The Renju three whose open fours are
+// fouls is no win there: the searches try moves.
+TEST(ThreatSearches, DecidedRootIsAnsweredWithTheWinningMove) {
+    for (const DecidedCase& c : decided_cases) {
+        SCOPED_TRACE(c.name);
+        for (ThreatSearch search : {searchVcf, searchVct}) {
+            setupDiagram(c.rule, 15, c.diagram);
+            const SearchRun run = runSearch(search, 20, 1, 1);
+            EXPECT_EQ(run.damage, "");
+            if (c.rule == 4) {
+                EXPECT_NE(run.score, c.score);
+                EXPECT_GT(run.makes, 0u);
+                continue;
+            }
+            EXPECT_EQ(run.score, c.score);
+            EXPECT_LE(run.makes, 2u);  // no search: the realising move's trial stones at most
+            const int distance = WIN_SCORE - c.score - 12;
+            if (c.score < 0 || distance == 0) {
+                EXPECT_EQ(run.best_move, NONE16);
+                continue;
+            }
+            ASSERT_NE(run.best_move, NONE16);
+            ASSERT_EQ(pos.board[run.best_move], 0);
+            makeMove(pos, run.best_move, 1);
+            if (distance == 1) {
+                EXPECT_GT(pos.threat_counters[pos.ply][0][FIVE], 0);
+            } else {
+                EXPECT_GT(pos.threat_counters[pos.ply][0][OPEN_FOUR], 0);
+            }
+            unmakeMove(pos);
         }
     }
 }

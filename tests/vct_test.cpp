@@ -10,6 +10,8 @@
 
 #include "position/position.h"
 #include "tests/support/board_setup.h"
+#include "tests/support/threat_proof.h"
+#include "threats/sound_threats.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
 
@@ -127,6 +129,10 @@ struct VctCase {
     int depth;
     char best;         // mark of the first move of the win, 0 when none is found
     Score win_margin;  // a win scores WIN_SCORE - win_margin (ply of the five's node + distance)
+    // Which searches the case holds for: both, the first ones alone (their
+    // defender misses a four far from the attacker's last stone), or the
+    // ones with the complete defence alone (sound_threats.h).
+    enum { BOTH, FIRST, SOUND } searches = BOTH;
 };
 
 // The counter-VCF depths on a 20 x 20 board: X's three-three on c, and O's
@@ -201,14 +207,22 @@ const VctCase vct_cases[] = {
     {"Renju: Black's three-three is a foul", three_three, 4, 15, 1, 2, 0, 0},
     {"Renju: White's three-three wins", three_three_white, 4, 15, 2, 2, 'c', 9 + 2 + 3},
     {"counter-four three steps away is tried", counter_four_near, 0, 15, 1, 2, 0, 0},
-    {"counter-four four steps away is not", counter_four_far, 0, 15, 1, 2, 'c', 8 + 2 + 3},
-    {"facing a three, a three that defends", three_that_defends, 0, 15, 1, 2, 'c', 8 + 2 + 3},
+    {"counter-four four steps away is not", counter_four_far, 0, 15, 1, 2, 'c', 8 + 2 + 3, VctCase::FIRST},
+    {"facing a three, a three that defends", three_that_defends, 0, 15, 1, 2, 'c', 8 + 2 + 3, VctCase::FIRST},
+    {"counter-four four steps away is tried too", counter_four_far, 0, 15, 1, 2, 0, 0, VctCase::SOUND},
+    {"far counter-four blocked, depth 4", counter_four_far, 0, 15, 1, 4, 'c', 8 + 4 + 3, VctCase::SOUND},
+    {"a three that defends against a far four", three_that_defends, 0, 15, 1, 2, 0, 0, VctCase::SOUND},
+    {"a three that defends, depth 4", three_that_defends, 0, 15, 1, 4, 'c', 8 + 4 + 3, VctCase::SOUND},
     {"no counter-VCF: depth 2", three_three_20, 0, 20, 1, 2, 'c', 8 + 2 + 3},
     {"no counter-VCF: depth 3", three_three_20, 0, 20, 1, 3, 'c', 8 + 2 + 3},
     {"2-ply counter-VCF at depth 1", three_three_20_four_three, 0, 20, 1, 2, 0, 0},
     {"2-ply counter-VCF at depth 2", three_three_20_four_three, 0, 20, 1, 3, 0, 0},
-    {"4-ply counter-VCF unseen at depth 1", three_three_20_chain, 0, 20, 1, 2, 'c', 12 + 2 + 3},
-    {"4-ply counter-VCF unseen at depth 2", three_three_20_chain, 0, 20, 1, 3, 'c', 12 + 2 + 3},
+    {"4-ply counter-VCF unseen at depth 1", three_three_20_chain, 0, 20, 1, 2, 'c', 12 + 2 + 3, VctCase::FIRST},
+    {"4-ply counter-VCF unseen at depth 2", three_three_20_chain, 0, 20, 1, 3, 'c', 12 + 2 + 3, VctCase::FIRST},
+    // The defender's fours are answers anywhere: its VCF longer than the
+    // counter-VCF's depth is played out by the VCT itself and refutes.
+    {"4-ply counter-VCF refutes at depth 1", three_three_20_chain, 0, 20, 1, 2, 0, 0, VctCase::SOUND},
+    {"4-ply counter-VCF refutes at depth 2", three_three_20_chain, 0, 20, 1, 3, 0, 0, VctCase::SOUND},
     {"4-ply counter-VCF found at depth 3", three_three_20_chain, 0, 20, 1, 4, 0, 0},
 };
 
@@ -217,17 +231,27 @@ class VctPuzzle : public testing::TestWithParam<VctCase> {};
 TEST_P(VctPuzzle, FindsTheHandCheckedWin) {
     const VctCase& c = GetParam();
     const Marks m = setupDiagram(c.rule, c.size, c.diagram);
+    for (const bool sound : {false, true}) {
+    if ((c.searches == VctCase::FIRST && sound) || (c.searches == VctCase::SOUND && !sound)) continue;
+    SCOPED_TRACE(sound ? "sound threats" : "first threat searches");
+    sound_threats = sound;
     const SearchRun run = runSearch(searchVct, c.depth, c.attacker, c.attacker);
     EXPECT_EQ(run.damage, "");
     if (c.best) {
         EXPECT_EQ(run.score, WIN_SCORE - c.win_margin);
         EXPECT_EQ(run.best_move, m[c.best]);
+        // The proof of tests/support/threat_proof.h confirms the sound
+        // searches' wins and refutes the ones the complete defence drops.
+        const Verdict proof = proveWin(c.win_margin - pos.ply, c.depth);
+        EXPECT_EQ(proof, c.searches == VctCase::FIRST ? Verdict::REFUTED : Verdict::CONFIRMED);
     } else {
         EXPECT_LE(run.score, 0);
         EXPECT_GT(run.makes, 0u);  // moves were tried and refuted
     }
     // Without threats of its own VCF finds nothing in any of these.
     EXPECT_LE(runSearch(searchVcf, 30, c.attacker, c.attacker).score, 0);
+    }
+    sound_threats = true;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VctPuzzle, testing::ValuesIn(vct_cases),

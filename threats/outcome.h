@@ -8,6 +8,7 @@
 
 #include "patterns/line_patterns.h"
 #include "position/position.h"
+#include "threats/sound_threats.h"
 
 constexpr uint16_t OUTCOME_DRAW = 400;
 constexpr uint16_t OUTCOME_NONE = 0xFFFF;
@@ -54,3 +55,51 @@ inline Score outcomeScore(uint16_t result, Colour side, uint16_t distance, int p
 
 // On true the forced cell has been appended to the current move_list.
 bool findForcedMove(Position& pos, Colour colour);
+
+// Whether colour's live threes in the counters may be none: under rule 1
+// (a four that would end in an overline is no straight four) and for the
+// first player under Renju (also a foul on the way).
+bool exactThrees(const Position& pos, Colour colour);
+
+// Whether a stone of colour on the empty cell leaves two cells where it
+// would win with five (its own four before it is none), by the rows on the
+// board, and is no foul for the first player under Renju.
+bool makesStraightFour(Position& pos, Cell cell, Colour colour);
+
+// A cell where colour makes an open four now (the defence cells of its live
+// threes are tried, in cell order), or NONE16. Where exactThrees, the five
+// cells are counted on the board, and for the first player under Renju the
+// stone must be no foul by the exact test: a three whose every such cell
+// fails threatens nothing. Trial stones only (the masks must be current:
+// full makes); pos is left as found.
+Cell straightFourCell(Position& pos, Colour colour);
+
+// checkOutcome with the switch on, under rule 1 and Renju: a double four or
+// double three the counters see in the last stone is a Renju foul only by
+// the exact test, and a live three counts only where straightFourCell finds
+// a cell for it (exactThrees). Full makes only.
+uint16_t checkExactOutcome(Position& pos, Colour a, uint16_t& distance);
+
+// The outcome test of the threat searches. Under free-style the counters'
+// results already hold: a live three always has a cell that makes an open
+// four, and two fours made in a threat search have two five cells.
+inline uint16_t checkThreatOutcome(Position& pos, Colour a, uint16_t& distance) {
+    if (!sound_threats || (pos.rule != 1 && pos.rule != 4)) return checkOutcome(pos, a, distance);
+    return checkExactOutcome(pos, a, distance);
+}
+
+// The move that realises a win of side the outcome test finds at a root
+// (distance 1: the five, 3: the open four), or NONE16: then it is no win.
+Cell realisingMove(Position& pos, Colour side, uint16_t distance);
+
+// At a threat search's root with the switch on, a win of side the outcome
+// test finds there is answered with the move that realises it (written to
+// best_move); true when there is none: the root is searched as undecided.
+inline bool rootWinUnrealised(Position& pos, uint16_t result, Colour side, uint16_t distance, bool at_root,
+                              Cell& best_move) {
+    if (!sound_threats || !at_root || result != side || distance == 0) return false;
+    const Cell move = realisingMove(pos, side, distance);
+    if (move == NONE16) return true;
+    best_move = move;
+    return false;
+}

@@ -170,6 +170,16 @@ bool isRenjuFoul(const Position& pos, Cell cell) {
     return foulAt(b, paddedIndex(b, cell, pos.size));
 }
 
+bool isRenjuFoulStone(const Position& pos, Cell cell) {
+    if (!validBoard(pos) || cell >= pos.size * pos.size) return false;
+    if (pos.board[cell] != 0 && pos.board[cell] != pos.first_colour) return false;
+    FoulBoard b;
+    copyBoard(pos, b);
+    const int p = paddedIndex(b, cell, pos.size);
+    b.cell[p] = EMPTY;
+    return foulAt(b, p);
+}
+
 int listRenjuFouls(const Position& pos, Cell* out) {
     if (!validBoard(pos)) return 0;
     FoulBoard b;

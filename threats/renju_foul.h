@@ -16,6 +16,10 @@
 // read; the recursion works on a copy of the board.
 bool isRenjuFoul(const Position& pos, Cell cell);
 
+// isRenjuFoul for the stone of pos.first_colour on cell as if it were not
+// there yet (the cell may hold it or be empty): whether playing it was a foul.
+bool isRenjuFoulStone(const Position& pos, Cell cell);
+
 // Writes every empty cell where it would be a foul, in increasing cell
 // order, and returns how many. out must hold pos.size * pos.size cells.
 int listRenjuFouls(const Position& pos, Cell* out);

@@ -9,6 +9,7 @@
 #include "patterns/threat_bookkeeping.h"
 #include "position/move_making.h"
 #include "position/position.h"
+#include "threats/sound_threats.h"
 
 // The first cell of the candidates where colour would complete a five (the
 // block of its four), or NONE16; with no candidate update pending.
@@ -65,6 +66,25 @@ inline Cell blockOfFour(Position& pos, Colour colour, bool at_root) {
     return firstFiveCell(pos, colour);
 }
 
+// Whether checkExactOutcome at a node reached by a leaf make (side a to
+// move) reads more than the counters: the exact foul test of the last stone
+// (Renju), or a straight-four cell for a live three (rule 1, and the first
+// player under Renju).
+inline bool leafNeedsBoard(const Position& pos, Colour a) {
+    const Colour o = opp(a), b = pos.first_colour, w = opp(b);
+    const int8_t (*t)[PATTERN_KIND_COUNT] = pos.threat_counters[pos.ply];
+    const int8_t (*dl)[PATTERN_KIND_COUNT] = pos.last_move_delta;
+    if (t[0][FIVE] > 0 || t[1][FIVE] > 0) return false;
+    if (pos.rule == 4) {
+        if (t[w - 1][OVERLINE] > 0 || t[b - 1][OVERLINE] > 0) return false;
+        if (dl[b - 1][OPEN_FOUR] + dl[b - 1][FOUR] >= 2 ||
+            dl[b - 1][OPEN_THREE_WIDE] + dl[b - 1][OPEN_THREE_NARROW] >= 2)
+            return true;
+    }
+    if (t[a - 1][OPEN_FOUR] > 0 || t[a - 1][FOUR] > 0 || t[o - 1][OPEN_FOUR] > 0 || t[o - 1][FOUR] > 0) return false;
+    return (pos.rule == 1 || a == b) && t[a - 1][OPEN_THREE_WIDE] + t[a - 1][OPEN_THREE_NARROW] > 0;
+}
+
 // The moves of one threat-search node, each cell once, in the order added.
 // Every node keeps one on its stack, and a new one needs only its membership
 // bits cleared (56 bytes) where a CellList would need a node per cell.
@@ -92,7 +112,7 @@ inline void addMove(ThreatMoves& moves, Cell cell) {
 // - 1, other side, -beta, -alpha) scoring each from the child's side. The full
 // make is used where the child still generates moves; at the last ply the
 // child only counts itself and runs checkOutcome (the counters, the delta and
-// the ply), which is all the leaf make writes. The attacker's first proven
+// the ply), which is all the leaf make writes (but see leafNeedsBoard). The attacker's first proven
 // win ends the node: no shorter win is sought.
 // The loop may be run over the moves first .. end - 1 alone.
 template <typename Child>
@@ -101,11 +121,19 @@ Score searchThreatMoves(Position& pos, const ThreatMoves& moves, int depth, Colo
     if (end > moves.count) end = moves.count;
     for (int i = first; i < end; ++i) {
         const Cell e = moves.cells[i];
-        const bool full = depth > 1;
-        if (full)
+        bool full = depth > 1;
+        if (full) {
             makeThreatMove(pos, e, side);
-        else
+        } else {
             makeLeaf(pos, e, side);
+            // Under rule 1 and Renju the switch's outcome test may need the
+            // board and the masks at the leaf too: then it is made in full.
+            if (sound_threats && (pos.rule == 1 || pos.rule == 4) && leafNeedsBoard(pos, opp(side))) {
+                unmakeLeaf(pos, e, side);
+                makeThreatMove(pos, e, side);
+                full = true;
+            }
+        }
         const Score v = -child(-beta, -alpha);
         if (full)
             unmakeMove(pos);

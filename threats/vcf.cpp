@@ -31,8 +31,9 @@ Score searchVcf(Position& pos, int depth, Colour attacker, Colour side, Cell& be
 
     // 2. Decided positions end the line; depth 0 is undecided.
     uint16_t distance = 0;
-    const uint16_t r = checkOutcome(pos, side, distance);
-    if (r != OUTCOME_NONE) return outcomeScore(r, side, distance, pos.ply);
+    const uint16_t r = checkThreatOutcome(pos, side, distance);
+    if (r != OUTCOME_NONE && !rootWinUnrealised(pos, r, side, distance, at_root, best_move))
+        return outcomeScore(r, side, distance, pos.ply);
     if (depth == 0) return 0;
 
     // 3. The moves of this node.

@@ -11,6 +11,7 @@
 #include "threats/search_clock.h"
 #include "threats/threat_moves.h"
 #include "threats/vcf.h"
+#include "threats/vct_memo.h"
 #include "threats/vct_split.h"
 
 const uint16_t vcf_depth_for_vct[39] = {0,  2,  2,  4,  4,  6,  6,  8,  8,  10, 10, 12, 12,
@@ -114,6 +115,24 @@ void addThreeDefences(Position& pos, Colour a, const VctLine& line, ThreatMoves&
 }
 
 Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha,
+              Score beta, bool at_root);
+
+// A node below the root, through the memo of the sound searches where it
+// holds the node (threats/vct_memo.h).
+Score vctChild(Position& pos, const VctLine& line, int depth, Colour attacker, Colour side, Score alpha, Score beta) {
+    Cell scratch = NONE16;
+    if (!sound_threats) return vctNode(pos, line, depth, attacker, side, scratch, alpha, beta, false);
+    // A root's moves may be searched on different threads: each begins
+    // with an empty memo.
+    if (pos.ply == line.first_ply + 1) emptyMemo(pos);
+    Score v;
+    if (readMemo(pos, depth, attacker, side, alpha, beta, v)) return v;
+    v = vctNode(pos, line, depth, attacker, side, scratch, alpha, beta, false);
+    if (!pos.threat_timed_out) writeMemo(pos, depth, attacker, side, alpha, beta, v);
+    return v;
+}
+
+Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Colour side, Cell& best_move, Score alpha,
               Score beta, bool at_root) {
     if (threatTimeUp(pos)) return 0;  // out of time: no win found along this line
     const Colour o = opp(side);
@@ -122,8 +141,9 @@ Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Co
 
     // 2.
     uint16_t distance = 0;
-    const uint16_t r = checkOutcome(pos, side, distance);
-    if (r != OUTCOME_NONE) return outcomeScore(r, side, distance, pos.ply);
+    const uint16_t r = checkThreatOutcome(pos, side, distance);
+    if (r != OUTCOME_NONE && !rootWinUnrealised(pos, r, side, distance, at_root, best_move))
+        return outcomeScore(r, side, distance, pos.ply);
     if (depth == 0) return 0;
 
     // 3. The moves of this node.
@@ -141,6 +161,9 @@ Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Co
             const Cell block = blockOfFour(pos, o, at_root);
             if (block != NONE16) addMove(moves, block);
         } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
+            // A three that cannot become a straight four leaves the defender
+            // free: the attacker's last move was no threat.
+            if (sound_threats && exactThrees(pos, o) && straightFourCell(pos, o) == NONE16) return 0;
             // 3.2 The defender faces a live three: its own VCF first. Its
             // root would list the defender's four cells from the candidates.
             // The node's own list holds them meanwhile.
@@ -148,10 +171,21 @@ Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Co
             below.defender_fours = &fours;
             below.fours_ply = pos.ply;
             addInCandidateOrder(pos, fours, moves);
-            const Score v = searchVcfFromFours(pos, vcf_depth_for_vct[depth], side, moves, scratch, -SCORE_INF, SCORE_INF);
+            // The sound searches skip it right after the defender's own four
+            // and its block, as a VCF further up began with that four; the
+            // fours anywhere below play out the rest.
+            const bool after_own_four = sound_threats && pos.ply >= line.first_ply + 2 &&
+                                        pos.threat_counters[pos.ply - 1][side - 1][FOUR] > 0;
+            const Score v = after_own_four ? 0
+                                           : searchVcfFromFours(pos, vcf_depth_for_vct[depth], side, moves, scratch,
+                                                                -SCORE_INF, SCORE_INF);
             if (v > WIN_THRESHOLD) return v;
             clearMoves(moves);
-            collectMoves(pos, false, near, moves, [&](Cell e) { return isKeyCell(pos, e, side, FOUR_CELL); });
+            // A four anywhere answers the three as well as one near it.
+            if (sound_threats)
+                addInCandidateOrder(pos, fours, moves);
+            else
+                collectMoves(pos, false, near, moves, [&](Cell e) { return isKeyCell(pos, e, side, FOUR_CELL); });
             addThreeDefences(pos, o, line, moves);
         }
     }
@@ -159,7 +193,7 @@ Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Co
     if (moves.count == 0) return 0;
 
     // 5-6.
-    auto child = [&](Score a, Score b) { return vctNode(pos, below, depth - 1, attacker, o, scratch, a, b, false); };
+    auto child = [&](Score a, Score b) { return vctChild(pos, below, depth - 1, attacker, o, a, b); };
     if (side != attacker || pos.share == nullptr || depth < MIN_SPLIT_DEPTH || moves.count < 2)
         return searchThreatMoves(pos, moves, depth, attacker, side, best_move, alpha, beta, child);
     // Shared with idle threads, if any: all the moves where beta lets the
@@ -187,13 +221,15 @@ Score searchVct(Position& pos, int depth, Colour attacker, Colour side, Cell& be
     return vctNode(pos, line, depth, attacker, side, best_move, alpha, beta, at_root);
 }
 
-bool vctRootEndsEarly(Position& pos, int depth, Colour attacker, ThreatMoves& moves, Score& score) {
+bool vctRootEndsEarly(Position& pos, int depth, Colour attacker, ThreatMoves& moves, Score& score, Cell& move) {
     score = 0;
+    move = NONE16;
     if (threatTimeUp(pos)) return true;
     uint16_t distance = 0;
-    const uint16_t r = checkOutcome(pos, attacker, distance);
-    if (r != OUTCOME_NONE) score = outcomeScore(r, attacker, distance, pos.ply);
-    if (r != OUTCOME_NONE || depth == 0) return true;
+    const uint16_t r = checkThreatOutcome(pos, attacker, distance);
+    const bool decided = r != OUTCOME_NONE && !rootWinUnrealised(pos, r, attacker, distance, true, move);
+    if (decided) score = outcomeScore(r, attacker, distance, pos.ply);
+    if (decided || depth == 0) return true;
     listVctRootMoves(pos, attacker, moves);
     return moves.count == 0;
 }
@@ -208,7 +244,7 @@ Score searchVctSibling(Position& pos, int line_ply, int depth, Colour attacker, 
     addMove(one, move);
     Cell scratch = NONE16;
     return searchThreatMoves(pos, one, depth, attacker, side, scratch, alpha, beta, [&](Score a, Score b) {
-        return vctNode(pos, line, depth - 1, attacker, opp(side), scratch, a, b, false);
+        return vctChild(pos, line, depth - 1, attacker, opp(side), a, b);
     });
 }
 

@@ -23,8 +23,9 @@ void listVctRootMoves(Position& pos, Colour attacker, ThreatMoves& moves);
 // true) up to its loop over the moves, counting its node as the search does:
 // true when the node ends there, with its score; otherwise false, with its
 // moves listed in the order the loop tries them. For searching a root's moves
-// apart (on several threads).
-bool vctRootEndsEarly(Position& pos, int depth, Colour attacker, ThreatMoves& moves, Score& score);
+// apart (on several threads). move: what the root writes as its best move
+// when it ends there (the move that realises a win found at once), or NONE16.
+bool vctRootEndsEarly(Position& pos, int depth, Colour attacker, ThreatMoves& moves, Score& score, Cell& move);
 // What that root loop's search of one of its moves gives from the loop's
 // alpha so far, made and taken back as the loop does.
 Score searchVctRootMove(Position& pos, int depth, Colour attacker, Cell move, Score alpha);

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "position/position.h"
+#include "threats/sound_threats.h"
 #include "threats/threat_moves.h"
 
 // Threads a stage may share its nodes among, at most.
@@ -108,9 +109,10 @@ Score searchSharedMoves(Position& pos, const ThreatMoves& moves, int first, int 
                         Colour side, Cell& best_move, Score alpha, Score beta);
 
 // Whether an attacker node with these moves left (the first searched) is
-// worth opening: idle threads, depth enough and a free level.
+// worth opening: idle threads, depth enough and a free level. Never in the
+// sound searches, whose memo is a thread's own (threats/vct_memo.h).
 inline bool worthSharing(const Position& pos, int depth, int moves_left) {
-    return pos.share != nullptr && depth >= MIN_SPLIT_DEPTH && moves_left >= 2 && !pos.threat_timed_out &&
+    return !sound_threats && pos.share != nullptr && depth >= MIN_SPLIT_DEPTH && moves_left >= 2 && !pos.threat_timed_out &&
            pos.share_level < SPLIT_LEVELS && pos.share->idle.load(std::memory_order_relaxed) > 0;
 }
 
