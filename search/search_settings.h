@@ -40,7 +40,13 @@ struct SearchLimits {
     uint64_t max_nodes;    // a decision stops, as on a time-out, after this many nodes
     uint32_t threads;      // threads for the threat checks at the root (0 or 1: one)
     bool show_detail;      // one MESSAGE line per finished alpha-beta iteration
+    // Which alpha-beta stage the decision runs: SEARCH_PROFILE_EXACT (the
+    // default) or SEARCH_PROFILE_STRONG (search/strong/).
+    uint32_t search_profile;
 };
+
+constexpr uint32_t SEARCH_PROFILE_EXACT = 0;
+constexpr uint32_t SEARCH_PROFILE_STRONG = 1;
 
 extern SearchLimits limits;
 
