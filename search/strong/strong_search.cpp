@@ -37,7 +37,7 @@ constexpr int LMR_DEEPER = 8;
 constexpr int EXTENSION_PLIES = 16;
 // A new iteration starts only while less than this share of the budget is
 // spent.
-constexpr double NEXT_ITERATION_SHARE = 0.5;
+constexpr double NEXT_ITERATION_SHARE = 0.7;
 
 // What one decision's search keeps besides the position: the engine's colour,
 // the clock reading that ends it, the last ply a four extension may reach
@@ -99,8 +99,13 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
         restrictToThreatReplies(pos, side);
     }
     const CellList& moves = restricted ? replies : pos.candidates;
+    ComboCells combos;
+    findComboCells(pos, side, combos);
     for (Cell m = block != NONE16 ? block : front(moves); m != LIST_END;
          m = block != NONE16 ? LIST_END : moves.nodes[m].next) {
+        // Every leaf counts against the budget, as a node of the exact
+        // profile does: a node limit then means the same for both.
+        if (budgetGone(pos)) return abortScore(side);
         makeLeaf(pos, m, side);
         ++strong_nodes;
         Score v;
@@ -112,10 +117,10 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
         } else if (pos.threat_counters[pos.ply][side - 1][FOUR] > 0 && pos.ply <= st.extension_ply) {
             unmakeLeaf(pos, m, side);
             makeMove(pos, m, side);
-            v = -searchNode(pos, 1, other, -beta, -alpha, false);
+            v = -searchNode(pos, 2, other, -beta, -alpha, false);
             unmakeMove(pos);
         } else {
-            v = -strongEvaluate(pos, other);
+            v = -strongEvaluateLeaf(pos, m, combos);
             unmakeLeaf(pos, m, side);
         }
         if (pos.search_aborted) return abortScore(side);

@@ -34,6 +34,8 @@ struct ProtocolModel {
     uint64_t max_nodes = 0;
     uint32_t threads = 0;
     bool show_detail = false;
+    // INFO search_profile: 0 or 1, anything else an ERROR.
+    uint32_t search_profile = 0;
     // The memory settings in bytes (INFO max_memory, INFO hash_size).
     uint64_t max_memory = 0;
     uint64_t hash_request = 0;
