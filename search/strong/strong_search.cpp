@@ -15,6 +15,7 @@
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
 #include "threats/threat_moves.h"
+#include "threats/vcf.h"
 
 uint64_t strong_nodes = 0;
 
@@ -35,6 +36,12 @@ constexpr int LMR_DEEPER = 8;
 // Fours are followed past the horizon for at most this many plies beyond the
 // iteration's depth.
 constexpr int EXTENSION_PLIES = 16;
+// At a frontier node where the other side, were it to move, would win by
+// VCF of this depth, every quiet leaf is made in full and asked whether that
+// VCF still stands.
+constexpr int FRONTIER_VCF_DEPTH = 12;
+// The moves an inner node searches at most (the exact profile: 14).
+constexpr uint16_t NODE_MOVE_LIMIT = 20;
 // A new iteration starts only while less than this share of the budget is
 // spent.
 constexpr double NEXT_ITERATION_SHARE = 0.7;
@@ -72,6 +79,16 @@ bool threatening(const Position& pos, Colour mover) {
     return d[FOUR] > 0 || d[OPEN_THREE_WIDE] > 0 || d[OPEN_THREE_NARROW] > 0;
 }
 
+// Whether colour, were it to move, wins by VCF in the position reached by
+// full makes. The threat searches stop at the stage's own deadline; one
+// that finds the budget spent abandons the stage.
+bool vcfWins(Position& pos, Colour colour) {
+    Cell scratch = NONE16;
+    const Score v = searchVcf(pos, FRONTIER_VCF_DEPTH, colour, colour, scratch, -SCORE_INF, SCORE_INF, true);
+    if (pos.threat_timed_out) pos.search_aborted = 1;
+    return !pos.search_aborted && v > WIN_THRESHOLD;
+}
+
 void noteKiller(int ply, Cell m) {
     Cell* k = st.killers[ply];
     if (k[0] == m) return;
@@ -101,6 +118,8 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
     const CellList& moves = restricted ? replies : pos.candidates;
     ComboCells combos;
     findComboCells(pos, side, combos);
+    const bool threatened = vcfWins(pos, other);
+    if (pos.search_aborted) return abortScore(side);
     for (Cell m = block != NONE16 ? block : front(moves); m != LIST_END;
          m = block != NONE16 ? LIST_END : moves.nodes[m].next) {
         // Every leaf counts against the budget, as a node of the exact
@@ -118,6 +137,11 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
             unmakeLeaf(pos, m, side);
             makeMove(pos, m, side);
             v = -searchNode(pos, 2, other, -beta, -alpha, false);
+            unmakeMove(pos);
+        } else if (threatened) {
+            unmakeLeaf(pos, m, side);
+            makeMove(pos, m, side);
+            v = vcfWins(pos, other) ? lostScore(pos) : -strongEvaluateLeaf(pos, m, combos);
             unmakeMove(pos);
         } else {
             v = -strongEvaluateLeaf(pos, m, combos);
@@ -270,7 +294,11 @@ Cell strongDeepening(Position& pos, double time_budget) {
     for (int p = 0; p < PLY_SLOTS; ++p) st.killers[p][0] = st.killers[p][1] = NONE16;
     pos.search_aborted = 0;
     pos.root_result_count = 0;
+    armThreatDeadline(pos, st.deadline);
 
+    // The strong search keeps its own number of moves at a node.
+    const uint16_t node_move_limit = params.node_move_limit;
+    params.node_move_limit = NODE_MOVE_LIMIT;
     Cell root[MAX_CELLS];
     int count = 0;
     FOR_EACH_CELL(m, pos.move_list[pos.ply]) root[count++] = m;
@@ -319,6 +347,8 @@ Cell strongDeepening(Position& pos, double time_budget) {
         if (r.score > WIN_THRESHOLD || r.score < -WIN_THRESHOLD) break;
         if (static_cast<double>(clockMs() - search_start) > time_budget * 1000.0 * NEXT_ITERATION_SHARE) break;
     }
+    params.node_move_limit = node_move_limit;
+    armThreatDeadline(pos, NO_DEADLINE);
     std::fprintf(message_out, "MESSAGE Alpha-Beta search %d ply\n", reached);
     return best;
 }
