@@ -3,7 +3,8 @@
 // above the time left, limits changed between moves, and values at the
 // 32-bit edges. Whatever they are, the answer is a legal move and comes
 // within min(timeout_turn, time_left) of writing the request when that is
-// positive, and within 50 ms when it is not.
+// positive, and within 50 ms when it is not. Both executables are checked:
+// the strong one searches with the strong profile.
 //
 // The time is taken from the writer's side: from just before the request is
 // written to the arrival of the move line. A loaded machine can delay any

@@ -67,8 +67,8 @@ bool budgetGone(Position& pos) {
     return pos.search_aborted != 0;
 }
 
-// A node with no reply to the other side's threat: its five comes within
-// the next four plies.
+// A node lost to the other side's threat (no reply to it, or a VCF that
+// stands): scored as a loss a few plies away, worse than any evaluation.
 Score lostScore(const Position& pos) { return -WIN_SCORE + pos.ply + 4; }
 
 bool liveThree(const int8_t* counters) { return counters[OPEN_THREE_WIDE] + counters[OPEN_THREE_NARROW] > 0; }

@@ -1,8 +1,10 @@
 // The strong profile's alpha-beta stage: iterative deepening a ply at a
 // time, principal-variation search in aspiration windows, the table's move
-// and killer moves first, late-move reductions and fours searched beyond the
-// horizon. It runs on the root moves the threat stages left, under the same
-// budget and limits as the exact profile's stage.
+// and killer moves first, late-move reductions, fours searched beyond the
+// horizon, the other side's VCF tested at the frontier and an evaluation
+// that knows the cells where one stone makes two threats. It runs on the
+// root moves the threat stages left, under the same budget and limits as
+// the exact profile's stage.
 #pragma once
 
 #include "position/position.h"
