@@ -10,6 +10,14 @@
 #endif
 
 #include "protocol/protocol_loop.h"
+#include "search/search_settings.h"
+
+// The search profile a manager gets until it sends INFO search_profile: the
+// strong executable is built with MORVANE_SEARCH_PROFILE=1, for managers
+// that cannot send the key.
+#ifndef MORVANE_SEARCH_PROFILE
+#define MORVANE_SEARCH_PROFILE 0
+#endif
 
 int main() {
 #if defined(__GLIBC__)
@@ -26,5 +34,6 @@ int main() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    limits.search_profile = MORVANE_SEARCH_PROFILE;
     return runProtocolLoop(stdin, stdout);
 }

@@ -2,6 +2,7 @@
 // of each board and rule, grown by the engine's own two-ply choice of move.
 //
 //   search_bench [--sound-threats 0|1 (1)] [--long] [--runs N (3)] [--depth D (8)] [--budgets S,S.. (0.1,1)] [--openings DIR]
+//                [--profile 0|1 (0)]
 //
 // Prints, with medians over the runs:
 // - the node count of a fixed-depth root search per position (hash table
@@ -12,6 +13,9 @@
 // - for the budgets 0.1 s and 1 s (and 5 s with --long), or those given with
 //   --budgets (0 for none), the depth that the move decision reports and the
 //   time it took to answer, against its budget.
+// With --profile 1 the same for the strong search profile: its fixed-depth
+// search is its iterative deepening up to that depth (a node is one node of
+// its search), and its signature is printed as "Strong bench: N".
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +33,7 @@
 #include "search/decision.h"
 #include "search/hash_table.h"
 #include "search/search_settings.h"
+#include "search/strong/strong_search.h"
 #include "threats/outcome.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
@@ -155,21 +160,37 @@ struct FixedDepthRun {
     double search_seconds = 0.0;
 };
 
+bool strong_profile = false;
+
+// The node counter of the profile benchmarked.
+uint64_t searchNodes() { return strong_profile ? strong_nodes : alpha_beta_nodes; }
+
 // The root list as the decision would search it, then one root search of the
-// given depth with no time limit.
+// given depth with no time limit (the strong profile: its deepening up to
+// that depth).
 FixedDepthRun runFixedDepth(const std::vector<BenchPosition>& suite, int depth) {
     FixedDepthRun run;
+    FILE* messages = std::tmpfile();
     for (const BenchPosition& p : suite) {
         setUp(p);
         orderRootMoves(pos);
-        const uint64_t before = alpha_beta_nodes;
+        const uint64_t before = searchNodes();
         const auto start = std::chrono::steady_clock::now();
         Cell best = NONE16;
-        alphaBeta(pos, depth, params.engine_colour, best, -SCORE_INF, SCORE_INF, true, 0.0);
+        if (strong_profile && pos.move_list[pos.ply].count > 1) {
+            message_out = messages;
+            limits.max_depth = static_cast<uint32_t>(depth);
+            strongDeepening(pos, 1e9);
+            limits.max_depth = 0;
+            message_out = stdout;
+        } else if (!strong_profile) {
+            alphaBeta(pos, depth, params.engine_colour, best, -SCORE_INF, SCORE_INF, true, 0.0);
+        }
         run.search_seconds += seconds(start);
-        run.nodes.push_back(alpha_beta_nodes - before);
+        run.nodes.push_back(searchNodes() - before);
         run.total += run.nodes.back();
     }
+    std::fclose(messages);
     return run;
 }
 
@@ -188,11 +209,11 @@ TimedAnswer decideWithin(const BenchPosition& p, double budget) {
     timeout_turn = budget + 0.1;
     FILE* out = std::tmpfile();
     message_out = out;
-    const uint64_t before = alpha_beta_nodes;
+    const uint64_t before = searchNodes();
     const auto start = std::chrono::steady_clock::now();
     chooseMove(pos);
     const double took = seconds(start);
-    TimedAnswer a{-1, took, alpha_beta_nodes - before};
+    TimedAnswer a{-1, took, searchNodes() - before};
     std::rewind(out);
     char line[128];
     while (std::fgets(line, sizeof line, out)) std::sscanf(line, "MESSAGE Alpha-Beta search %d ply", &a.depth);
@@ -235,13 +256,18 @@ int main(int argc, char** argv) {
             }
         } else if (std::strcmp(argv[i], "--openings") == 0 && i + 1 < argc)
             dir = argv[++i];
+        else if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc)
+            strong_profile = std::atoi(argv[++i]) == 1;
         else {
-            std::fprintf(stderr, "usage: %s [--sound-threats 0|1] [--long] [--runs N] [--depth D] [--budgets S,S..] [--openings DIR]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--sound-threats 0|1] [--long] [--runs N] [--depth D] [--budgets S,S..] [--openings DIR] "
+                         "[--profile 0|1]\n",
                          argv[0]);
             return 2;
         }
     }
 
+    limits.search_profile = strong_profile ? SEARCH_PROFILE_STRONG : SEARCH_PROFILE_EXACT;
     startMatch(pos, 15);
     std::vector<BenchPosition> suite;
     if (!buildSuite(dir, suite)) return 1;
@@ -312,6 +338,6 @@ int main(int argc, char** argv) {
                     searched_seconds > 0 ? static_cast<double>(nodes) / searched_seconds : 0.0);
     }
 
-    std::printf("\nBench: %llu\n", static_cast<unsigned long long>(fixed[0].total));
+    std::printf("\n%s: %llu\n", strong_profile ? "Strong bench" : "Bench", static_cast<unsigned long long>(fixed[0].total));
     return 0;
 }

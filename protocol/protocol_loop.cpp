@@ -180,6 +180,13 @@ void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
         limits.show_detail = countValue(cmd.arg2) != 0;
     } else if (std::strcmp(key, "sound_threats") == 0) {
         limits.sound_threats = countValue(cmd.arg2) != 0;
+    } else if (std::strcmp(key, "search_profile") == 0) {
+        // Only the two profiles there are: anything else changes nothing.
+        const char* v = cmd.arg2;
+        if ((v[0] == '0' || v[0] == '1') && v[1] == '\0')
+            limits.search_profile = static_cast<uint32_t>(v[0] - '0');
+        else
+            std::fprintf(out, "ERROR bad search profile\n");
     } else if (std::strcmp(key, "max_memory") == 0) {
         changeMemorySetting(out, cmd.arg2, 1, max_memory);
     } else if (std::strcmp(key, "hash_size") == 0) {

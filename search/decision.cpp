@@ -8,6 +8,7 @@
 #include "search/move_generation.h"
 #include "search/root_threat_checks.h"
 #include "search/search_settings.h"
+#include "search/strong/strong_search.h"
 #include "threats/outcome.h"
 #include "threats/renju_foul.h"
 #include "threats/search_clock.h"
@@ -184,6 +185,8 @@ Cell decide(Position& pos) {
     } else {
         return firstOf(pos, list);
     }
+
+    if (limits.search_profile == SEARCH_PROFILE_STRONG) return strongDeepening(pos, time_budget);
 
     // 9. Iterative deepening, every root move searched again each time, best
     // first by the previous iteration's scores. A depth limit below the first

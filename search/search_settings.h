@@ -44,7 +44,13 @@ struct SearchLimits {
     // and the messages name colours by the first mover (threats/sound_threats.h);
     // false: both as first built.
     bool sound_threats = true;
+    // Which alpha-beta stage the decision runs: SEARCH_PROFILE_EXACT (the
+    // default) or SEARCH_PROFILE_STRONG (search/strong/).
+    uint32_t search_profile;
 };
+
+constexpr uint32_t SEARCH_PROFILE_EXACT = 0;
+constexpr uint32_t SEARCH_PROFILE_STRONG = 1;
 
 extern SearchLimits limits;
 

@@ -20,23 +20,12 @@
 #include "tests/support/board_setup.h"
 #include "tests/support/recount.h"
 #include "tests/support/game_position.h"
+#include "tests/support/protocol_run.h"
 
 namespace {
 
 // Feeds input to the loop and returns everything it wrote.
-std::string run(const std::string& input) {
-    FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "r");
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* out = open_memstream(&text, &length);
-    EXPECT_EQ(runProtocolLoop(in, out), 0);
-    std::fclose(in);
-    std::fclose(out);
-    message_out = stdout;  // the loop pointed it at the closed stream
-    std::string result(text, length);
-    std::free(text);
-    return result;
-}
+std::string run(const std::string& input) { return runProtocolText(input); }
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -253,14 +242,14 @@ TEST_F(ProtocolState, InfoLimitsParseWholeValues) {
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.input);
-        limits = {0, 0, 1, false};
+        limits = {0, 0, 1, false, SEARCH_PROFILE_EXACT};
         ASSERT_EQ(run("START 15\n" + std::string(c.input) + "\n"), "OK\n");
         EXPECT_EQ(limits.max_depth, c.max_depth);
         EXPECT_EQ(limits.max_nodes, c.max_nodes);
         EXPECT_EQ(limits.threads, c.threads);
         EXPECT_EQ(limits.show_detail, c.show_detail);
     }
-    limits = {0, 0, 1, false};
+    limits = {0, 0, 1, false, SEARCH_PROFILE_EXACT};
 }
 
 // A rule change with stones on the board leaves the bookkeeping exactly as

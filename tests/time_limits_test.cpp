@@ -5,7 +5,8 @@
 // time with no time_left yet (all of it left). Whatever they are, the answer
 // is a legal move and comes
 // within min(timeout_turn, time_left) of writing the request when that is
-// positive, and within 50 ms when it is not.
+// positive, and within 50 ms when it is not. Both executables are checked:
+// the strong one searches with the strong profile.
 //
 // The time is taken from the writer's side: from just before the request is
 // written to the arrival of the move line. A loaded machine can delay any
@@ -156,12 +157,25 @@ protected:
 
 EngineProcess TimeLimits::engine;
 
-TEST_P(TimeLimits, AnswerWithinTheLimit) {
-    const Case& c = GetParam();
+// The same cases for the strong executable, whose search profile is 1.
+class StrongTimeLimits : public TimeLimits {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(startEngine(engine, MORVANE_STRONG_ENGINE_PATH));
+        expectOk(engine, "START 15\n");
+    }
+};
+
+void answerWithinTheLimit(EngineProcess& engine, const Case& c);
+
+TEST_P(TimeLimits, AnswerWithinTheLimit) { answerWithinTheLimit(engine, GetParam()); }
+TEST_P(StrongTimeLimits, AnswerWithinTheLimit) { answerWithinTheLimit(engine, GetParam()); }
+
+void answerWithinTheLimit(EngineProcess& engine, const Case& c) {
     std::vector<double> fastest(c.requests.size(), 1e9);
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         expectOk(engine, "RESTART\n");
-        if (HasFatalFailure()) return;
+        if (testing::Test::HasFatalFailure()) return;
         bool all_within = true;
         for (size_t i = 0; i < c.requests.size(); ++i) {
             const Answer a = timedAnswer(engine, c.requests[i]);
@@ -180,7 +194,8 @@ TEST_P(TimeLimits, AnswerWithinTheLimit) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, TimeLimits, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+std::string caseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Edges, TimeLimits, testing::ValuesIn(cases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Edges, StrongTimeLimits, testing::ValuesIn(cases()), caseName);
 
 }  // namespace

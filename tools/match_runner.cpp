@@ -6,7 +6,8 @@
 //
 // The engines are A (ENGINE) and B (ENGINE2, or a second process of ENGINE).
 // Every selected opening is played twice, A as Black and then B as Black.
-// Each process gets START, the INFO settings and, for every later game,
+// Each process gets START, the INFO settings (with its own --info-a or
+// --info-b lines) and, for every later game,
 // RESTART; before each move request it gets INFO time_left from its own
 // clock. Its first request in a game is BEGIN on an empty board and BOARD ...
 // DONE otherwise (the stones played so far, 1 for its own, 2 for the
@@ -63,6 +64,7 @@ struct Settings {
     long long max_nodes = 0;  // INFO max_node for both engines, 0 for none
     bool record = false;  // print every game's moves
     bool swap2 = false;   // open every game with the Swap2 steps (SWAP2BOARD)
+    std::string engine_info[2];  // INFO lines for engine A or B alone ("KEY VALUE\n" each)
 };
 
 Settings cfg;
@@ -419,6 +421,7 @@ Failure prepare(Engine& e) {
                        std::to_string(cfg.rule) + "\n";
     if (cfg.max_depth > 0) info += "INFO max_depth " + std::to_string(cfg.max_depth) + "\n";
     if (cfg.max_nodes > 0) info += "INFO max_node " + std::to_string(cfg.max_nodes) + "\n";
+    info += cfg.engine_info[e.label - 'A'];
     if (!send(e, info)) return crashed(e, "on INFO");
     return Failure{};
 }
@@ -1008,6 +1011,8 @@ void usage() {
                  "  --fresh               new engine processes for every game\n"
                  "  --depth N             INFO max_depth N for both engines (none)\n"
                  "  --nodes N             INFO max_node N for both engines (none)\n"
+                 "  --info-a \"KEY VALUE\"  one more INFO line for engine A alone (repeatable)\n"
+                 "  --info-b \"KEY VALUE\"  the same for engine B\n"
                  "  --record              print the moves of every game\n"
                  "  --swap2               open with the Swap2 steps (SWAP2BOARD); an engine answering UNKNOWN\n"
                  "                        gets the opening of the list and keeps its colour\n"
@@ -1039,6 +1044,11 @@ bool parseArgs(int argc, char** argv) {
         else if (a == "--size" && has_value) { if (!intArg(argv[++i], cfg.size)) return false; }
         else if (a == "--rule" && has_value) { if (!intArg(argv[++i], cfg.rule)) return false; }
         else if (a == "--openings" && has_value) cfg.openings = argv[++i];
+        else if ((a == "--info-a" || a == "--info-b") && has_value) {
+            const std::string line = argv[++i];
+            if (line.empty() || line.find('\n') != std::string::npos) return false;
+            cfg.engine_info[a == "--info-a" ? 0 : 1] += "INFO " + line + "\n";
+        }
         else if (a == "--openings-file" && has_value) cfg.openings_file = argv[++i];
         else if (a == "--turn" && has_value) { if (!intArg(argv[++i], cfg.turn_ms)) return false; }
         else if (a == "--match" && has_value) { if (!intArg(argv[++i], cfg.match_ms)) return false; }

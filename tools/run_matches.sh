@@ -36,7 +36,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
 fi
-cmake --build "$build" -j"$(nproc)" --target pbrain-morvane match_runner >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "${MORVANE_ENGINE_NAME:-pbrain-morvane}" match_runner >/dev/null
 
 # size rule openings-file openings timeout_turn timeout_match [options]
 # Rule 1 on 20x20 rebuilds the 20-cell line tables at INFO rule (about 0.2 s,

@@ -17,7 +17,8 @@
 # --slice plays 100 of those games for CI: 9 openings of the fast series on
 # each board and rule (20x20 rule 1 at 0.3 s a move), 2 no-wait openings on
 # 15x15 and 3 on 20x20.
-# MORVANE_SOAK_JOBS sets how many runners play at once (default: half the cores).
+# MORVANE_SOAK_JOBS sets how many runners play at once (default: half the cores);
+# MORVANE_ENGINE_NAME=pbrain-morvane-strong soaks the strong profile's executable.
 # Exits non-zero when any game had a fault.
 set -uo pipefail
 
@@ -30,7 +31,7 @@ fi
 build=$(realpath -m "${1:-$root/build}")
 openings="$root/../shared/data/openings"
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target pbrain-morvane match_runner >/dev/null || exit 1
+cmake --build "$build" -j"$(nproc)" --target "${MORVANE_ENGINE_NAME:-pbrain-morvane}" match_runner >/dev/null || exit 1
 
 # name size rule openings turn_ms match_ms
 boards=("15 0" "15 1" "15 4" "20 0" "20 1")

@@ -73,10 +73,12 @@ struct Match {
     uint16_t rule;
     uint32_t turn_ms, match_ms;
     int32_t left_ms;
+    uint32_t search_profile;
 };
 
 // Byte 0: size (bit 0), rule (bits 1-2: free-style, exact five, Renju on
-// 15 x 15 or caro with exact five on 20 x 20, caro). Byte 1: timeout_turn, 0 (as
+// 15 x 15 or caro with exact five on 20 x 20, caro), search profile (bit 3:
+// the exact one or the strong one). Byte 1: timeout_turn, 0 (as
 // fast as possible) or 90..121 ms, so that the budget (the turn less 0.1 s
 // of reserve) is at most 21 ms. Byte 2: timeout_match, 0 (none) or
 // 2..27.5 s. Byte 3: time_left, -6.4 to 6.35 s (a negative one means none
@@ -87,6 +89,7 @@ Match matchFrom(const uint8_t* data) {
     const uint16_t rules[4] = {0, 1, 4, 8};
     m.rule = rules[(data[0] >> 1) & 3];
     if (m.rule == 4 && m.size == 20) m.rule = 9;
+    m.search_profile = (data[0] >> 3) & 1 ? SEARCH_PROFILE_STRONG : SEARCH_PROFILE_EXACT;
     m.turn_ms = data[1] == 0 ? 0 : 90 + data[1] % 32;
     m.match_ms = data[2] == 0 ? 0 : 2000 + 100u * data[2];
     m.left_ms = static_cast<int8_t>(data[3]) * 50;
@@ -129,6 +132,7 @@ void setUpPosition(Position& pos, const Match& m, const uint8_t* stones, size_t 
     params.engine_colour = next;
     time_limits_given = true;
     limits = SearchLimits{};
+    limits.search_profile = m.search_profile;
     timeout_turn = m.turn_ms * 0.001;
     timeout_match = m.match_ms * 0.001;
     time_left = m.left_ms < 0 ? 0.0 : m.left_ms * 0.001;
@@ -172,8 +176,8 @@ double cpuMs() {
 
 // The match and the position, as a manager would set them up (x,y,colour).
 void describe(const Position& pos, const Match& m) {
-    std::fprintf(stderr, "size %d rule %d turn %u match %u left %d, engine colour %d, stones:", m.size, m.rule,
-                 m.turn_ms, m.match_ms, m.left_ms, params.engine_colour);
+    std::fprintf(stderr, "size %d rule %d turn %u match %u left %d, search profile %u, engine colour %d, stones:",
+                 m.size, m.rule, m.turn_ms, m.match_ms, m.left_ms, m.search_profile, params.engine_colour);
     FOR_EACH_CELL(c, pos.played) std::fprintf(stderr, " %d,%d,%d", c % pos.size, c / pos.size, pos.board[c]);
     std::fprintf(stderr, "\n");
 }

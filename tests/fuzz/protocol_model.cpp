@@ -337,6 +337,11 @@ struct Replay {
             fitted();
         }
         if (std::strcmp(cmd.arg1, "show_detail") == 0) m.show_detail = countValue(cmd.arg2) != 0;
+        if (std::strcmp(cmd.arg1, "search_profile") == 0) {
+            const std::string v = cmd.arg2;
+            if (v != "0" && v != "1") return expectError();
+            m.search_profile = v == "1" ? 1 : 0;
+        }
         if (std::strcmp(cmd.arg1, "max_memory") == 0) return memorySetting(cmd.arg2, 1, m.max_memory);
         if (std::strcmp(cmd.arg1, "hash_size") == 0) return memorySetting(cmd.arg2, 1024, m.hash_request);
         if (std::strcmp(cmd.arg1, "rule") != 0) return true;
@@ -537,6 +542,8 @@ bool engineMatchesModel(const Position& pos, const ProtocolModel& model, std::st
                         : limits.threads > model.threads || (model.threads > 0 && limits.threads < 1))
         return differs("threads provided", limits.threads, model.threads);
     if (limits.show_detail != model.show_detail) return differs("show_detail", limits.show_detail, model.show_detail);
+    if (limits.search_profile != model.search_profile)
+        return differs("search_profile", limits.search_profile, model.search_profile);
     if (model.size == 0) return true;
     if (pos.rule != model.rule) return differs("rule", pos.rule, model.rule);
     if (pos.first_colour != model.first_colour) return differs("first colour", pos.first_colour, model.first_colour);

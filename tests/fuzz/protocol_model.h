@@ -36,6 +36,8 @@ struct ProtocolModel {
     uint32_t thread_request = 1;  // as INFO thread_num asked
     uint32_t threads = 0;         // provided: 0 before START, then what was asked, or fewer under max_memory
     bool show_detail = false;
+    // INFO search_profile: 0 or 1, anything else an ERROR.
+    uint32_t search_profile = 0;
     // The memory settings in bytes (INFO max_memory, INFO hash_size).
     uint64_t max_memory = 0;
     uint64_t hash_request = 0;

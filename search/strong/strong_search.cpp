@@ -1,0 +1,354 @@
+// strongDeepening and its node search.
+#include "search/strong/strong_search.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "patterns/line_patterns.h"
+#include "position/move_making.h"
+#include "search/alpha_beta.h"
+#include "search/decision.h"
+#include "search/hash_table.h"
+#include "search/move_generation.h"
+#include "search/search_settings.h"
+#include "search/strong/strong_evaluation.h"
+#include "threats/outcome.h"
+#include "threats/search_clock.h"
+#include "threats/threat_moves.h"
+#include "threats/vcf.h"
+
+uint64_t strong_nodes = 0;
+
+namespace {
+
+constexpr int FIRST_DEPTH = 2;
+constexpr int LAST_DEPTH = 60;
+// Half-width of the first aspiration window around the last iteration's
+// score; a failed window is widened this many times over before the search
+// falls back on the full window.
+constexpr Score ASPIRATION = 300;
+constexpr int ASPIRATION_WIDENING = 4;
+// Late moves: from this index in a node's list (the table's move and the
+// killers come first) a quiet move is searched a ply shallower first, two
+// plies from LMR_DEEPER on.
+constexpr int LMR_FROM = 3;
+constexpr int LMR_DEEPER = 8;
+// Fours are followed past the horizon for at most this many plies beyond the
+// iteration's depth.
+constexpr int EXTENSION_PLIES = 16;
+// At a frontier node where the other side, were it to move, would win by
+// VCF of this depth, every quiet leaf is made in full and asked whether that
+// VCF still stands.
+constexpr int FRONTIER_VCF_DEPTH = 12;
+// The moves an inner node searches at most (the exact profile: 14).
+constexpr uint16_t NODE_MOVE_LIMIT = 20;
+// A new iteration starts only while less than this share of the budget is
+// spent.
+constexpr double NEXT_ITERATION_SHARE = 0.7;
+
+// What one decision's search keeps besides the position: the engine's colour,
+// the clock reading that ends it, the last ply a four extension may reach
+// and two killer moves a ply. The alpha-beta stage runs on one thread only.
+struct StrongState {
+    Colour engine;
+    int64_t deadline;
+    int extension_ply;
+    Cell killers[PLY_SLOTS][2];
+};
+StrongState st;
+
+// Once the budget is spent every node answers what is worst for the engine,
+// so that an abandoned line is never chosen.
+Score abortScore(Colour side) { return side == st.engine ? -WIN_SCORE : WIN_SCORE; }
+
+bool budgetGone(Position& pos) {
+    if (pos.search_aborted) return true;
+    if (budgetSpent(pos, [] { return st.deadline; })) pos.search_aborted = 1;
+    return pos.search_aborted != 0;
+}
+
+// A node lost to the other side's threat (no reply to it, or a VCF that
+// stands): scored as a loss a few plies away, worse than any evaluation.
+Score lostScore(const Position& pos) { return -WIN_SCORE + pos.ply + 4; }
+
+bool liveThree(const int8_t* counters) { return counters[OPEN_THREE_WIDE] + counters[OPEN_THREE_NARROW] > 0; }
+
+// A move that made a four or a live three for the mover is never reduced.
+bool threatening(const Position& pos, Colour mover) {
+    const int8_t* d = pos.last_move_delta[mover - 1];
+    return d[FOUR] > 0 || d[OPEN_THREE_WIDE] > 0 || d[OPEN_THREE_NARROW] > 0;
+}
+
+// Whether colour, were it to move, wins by VCF in the position reached by
+// full makes. The threat searches stop at the stage's own deadline; one
+// that finds the budget spent abandons the stage.
+bool vcfWins(Position& pos, Colour colour) {
+    Cell scratch = NONE16;
+    const Score v = searchVcf(pos, FRONTIER_VCF_DEPTH, colour, colour, scratch, -SCORE_INF, SCORE_INF, true);
+    if (pos.threat_timed_out) pos.search_aborted = 1;
+    return !pos.search_aborted && v > WIN_THRESHOLD;
+}
+
+void noteKiller(int ply, Cell m) {
+    Cell* k = st.killers[ply];
+    if (k[0] == m) return;
+    k[1] = k[0];
+    k[0] = m;
+}
+
+Score searchNode(Position& pos, int depth, Colour side, Score alpha, Score beta, bool pv);
+
+// A node one ply above the leaves: every candidate is tried with a leaf
+// make, except that a four is followed by its block, searched with full
+// makes. Facing a four, only its block is tried.
+Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
+    const Colour other = opp(side);
+    Score best = -SCORE_INF;
+    Cell best_move = NONE16;
+    const Score alpha0 = alpha;
+    const Cell block = pos.threat_counters[pos.ply][other - 1][FOUR] > 0 ? firstFiveCell(pos, other) : NONE16;
+    // Facing a live three only its defences and our fours are worth a try:
+    // any other leaf lets the three become an open four.
+    CellList& replies = pos.move_list[pos.ply];
+    const bool restricted = block == NONE16 && liveThree(pos.threat_counters[pos.ply][other - 1]);
+    if (restricted) {
+        clearCells(replies, pos.size * pos.size);
+        restrictToThreatReplies(pos, side);
+    }
+    const CellList& moves = restricted ? replies : pos.candidates;
+    ComboCells combos;
+    findComboCells(pos, side, combos);
+    const bool threatened = vcfWins(pos, other);
+    if (pos.search_aborted) return abortScore(side);
+    for (Cell m = block != NONE16 ? block : front(moves); m != LIST_END;
+         m = block != NONE16 ? LIST_END : moves.nodes[m].next) {
+        // Every leaf counts against the budget, as a node of the exact
+        // profile does: a node limit then means the same for both.
+        if (budgetGone(pos)) return abortScore(side);
+        makeLeaf(pos, m, side);
+        ++strong_nodes;
+        Score v;
+        uint16_t distance = 0;
+        const uint16_t w = checkOutcome(pos, other, distance);
+        if (w != OUTCOME_NONE) {
+            v = -outcomeScore(w, other, distance, pos.ply);
+            unmakeLeaf(pos, m, side);
+        } else if (pos.threat_counters[pos.ply][side - 1][FOUR] > 0 && pos.ply <= st.extension_ply) {
+            unmakeLeaf(pos, m, side);
+            makeMove(pos, m, side);
+            v = -searchNode(pos, 2, other, -beta, -alpha, false);
+            unmakeMove(pos);
+        } else if (threatened) {
+            unmakeLeaf(pos, m, side);
+            makeMove(pos, m, side);
+            v = vcfWins(pos, other) ? lostScore(pos) : -strongEvaluateLeaf(pos, m, combos);
+            unmakeMove(pos);
+        } else {
+            v = -strongEvaluateLeaf(pos, m, combos);
+            unmakeLeaf(pos, m, side);
+        }
+        if (pos.search_aborted) return abortScore(side);
+        if (v > best) {
+            best = v;
+            best_move = m;
+            if (v > alpha) {
+                alpha = v;
+                if (v >= beta) {
+                    storeHash(pos, 1, v, BOUND_LOWER, m);
+                    return v;
+                }
+            }
+        }
+    }
+    if (best_move == NONE16) return lostScore(pos);
+    storeHash(pos, 1, best, best > alpha0 ? BOUND_EXACT : BOUND_UPPER, best_move);
+    return best;
+}
+
+// The killers of the ply go right behind the table's move, when listed.
+void killersForward(const Position& pos, CellList& moves) {
+    const Cell h = hashMove(pos);
+    const Cell first = front(moves);
+    const Cell after = first != LIST_END && first == h ? first : NO_CELL;
+    for (int k = 1; k >= 0; --k) {
+        const Cell m = st.killers[pos.ply][k];
+        if (m >= MAX_CELLS || !contains(moves, m) || m == h) continue;
+        remove(moves, m);
+        linkBetween(moves, m, after, moves.nodes[after].next);
+    }
+}
+
+Score searchNode(Position& pos, int depth, Colour side, Score alpha, Score beta, bool pv) {
+    ++strong_nodes;
+    if (budgetGone(pos)) return abortScore(side);
+    const HashProbe hit = probeHash(pos, depth, alpha, beta);
+    if (hit.found) return hit.score;
+    uint16_t distance = 0;
+    const uint16_t w = checkOutcome(pos, side, distance);
+    if (w != OUTCOME_NONE) return outcomeScore(w, side, distance, pos.ply);
+    if (depth <= 0) return strongEvaluate(pos, side);
+    if (depth == 1) return searchFrontier(pos, side, alpha, beta);
+
+    const Colour other = opp(side);
+    generateMoves(pos, side);
+    CellList& moves = pos.move_list[pos.ply];
+    killersForward(pos, moves);
+    const int8_t* theirs = pos.threat_counters[pos.ply][other - 1];
+    const bool forced = theirs[FOUR] > 0 || liveThree(theirs);
+
+    const Score alpha0 = alpha;
+    Score best = -SCORE_INF;
+    Cell best_move = NONE16;
+    int index = 0;
+    FOR_EACH_CELL(m, moves) {
+        makeMove(pos, m, side);
+        Score v;
+        if (index == 0) {
+            v = -searchNode(pos, depth - 1, other, -beta, -alpha, pv);
+        } else {
+            int r = 0;
+            if (!forced && depth >= 3 && index >= LMR_FROM && !threatening(pos, side))
+                r = index >= LMR_DEEPER && depth >= 4 ? 2 : 1;
+            v = -searchNode(pos, depth - 1 - r, other, -alpha - 1, -alpha, false);
+            if (v > alpha && r > 0) v = -searchNode(pos, depth - 1, other, -alpha - 1, -alpha, false);
+            if (v > alpha && v < beta && pv) v = -searchNode(pos, depth - 1, other, -beta, -alpha, true);
+        }
+        unmakeMove(pos);
+        if (pos.search_aborted) return abortScore(side);
+        ++index;
+        if (v > best) {
+            best = v;
+            best_move = m;
+            if (v > alpha) {
+                alpha = v;
+                if (v >= beta) {
+                    noteKiller(pos.ply, m);
+                    storeHash(pos, depth, v, BOUND_LOWER, m);
+                    return v;
+                }
+            }
+        }
+    }
+    // No reply to the threat: the list was empty, the node is lost.
+    if (best_move == NONE16) return lostScore(pos);
+    storeHash(pos, depth, best, best > alpha0 ? BOUND_EXACT : BOUND_UPPER, best_move);
+    return best;
+}
+
+struct RootOutcome {
+    Score score;
+    Cell move;  // the best move searched to the end, NONE16 when none was
+};
+
+// One iteration over the root moves, the first of them (the last iteration's
+// best) with the full window.
+RootOutcome searchRoot(Position& pos, Cell* root, int count, int depth, Score alpha, Score beta) {
+    const Colour side = st.engine, other = opp(side);
+    RootOutcome out = {-SCORE_INF, NONE16};
+    for (int i = 0; i < count; ++i) {
+        const Cell m = root[i];
+        makeMove(pos, m, side);
+        Score v;
+        if (i == 0) {
+            v = -searchNode(pos, depth - 1, other, -beta, -alpha, true);
+        } else {
+            v = -searchNode(pos, depth - 1, other, -alpha - 1, -alpha, false);
+            if (v > alpha && v < beta) v = -searchNode(pos, depth - 1, other, -beta, -alpha, true);
+        }
+        unmakeMove(pos);
+        if (pos.search_aborted) break;
+        if (v > out.score) out.score = v;
+        // Only a move that raised alpha is known to be the best so far: a
+        // fail-low score is a bound.
+        if (v > alpha) {
+            alpha = v;
+            out.move = m;
+            if (v >= beta) break;
+        }
+    }
+    if (out.move != NONE16 && !pos.search_aborted) storeHash(pos, depth, out.score, BOUND_EXACT, out.move);
+    return out;
+}
+
+// The root moves keep their order but for the new best, which goes first.
+void bringToFront(Cell* root, int count, Cell best) {
+    for (int i = 0; i < count; ++i) {
+        if (root[i] != best) continue;
+        for (; i > 0; --i) root[i] = root[i - 1];
+        root[0] = best;
+        return;
+    }
+}
+
+int64_t deadlineOf(double time_budget) {
+    if (!(time_budget < 1e9)) return NO_DEADLINE;
+    return search_start - TIME_LIMIT_SLACK_MS + static_cast<int64_t>(std::ceil(time_budget * 1000.0));
+}
+
+}  // namespace
+
+Cell strongDeepening(Position& pos, double time_budget) {
+    st.engine = params.engine_colour;
+    search_start = clockMs();
+    st.deadline = deadlineOf(time_budget);
+    for (int p = 0; p < PLY_SLOTS; ++p) st.killers[p][0] = st.killers[p][1] = NONE16;
+    pos.search_aborted = 0;
+    pos.root_result_count = 0;
+    armThreatDeadline(pos, st.deadline);
+
+    // The strong search keeps its own number of moves at a node.
+    const uint16_t node_move_limit = params.node_move_limit;
+    params.node_move_limit = NODE_MOVE_LIMIT;
+    Cell root[MAX_CELLS];
+    int count = 0;
+    FOR_EACH_CELL(m, pos.move_list[pos.ply]) root[count++] = m;
+    Cell best = root[0];
+    const int last_depth = limits.max_depth > 0 && limits.max_depth < LAST_DEPTH ? static_cast<int>(limits.max_depth) : LAST_DEPTH;
+    int reached = 0;
+    Score last_score = 0;
+    for (int depth = last_depth < FIRST_DEPTH ? last_depth : FIRST_DEPTH; depth <= last_depth; ++depth) {
+        st.extension_ply = pos.ply + depth + EXTENSION_PLIES;
+        Score delta = ASPIRATION;
+        Score alpha = -SCORE_INF, beta = SCORE_INF;
+        if (depth > FIRST_DEPTH && last_score > -WIN_THRESHOLD && last_score < WIN_THRESHOLD) {
+            alpha = last_score - delta;
+            beta = last_score + delta;
+        }
+        RootOutcome r;
+        for (int tries = 0;; ++tries) {
+            r = searchRoot(pos, root, count, depth, alpha, beta);
+            if (pos.search_aborted) break;
+            if (r.score > alpha && r.score < beta) break;
+            if (tries >= ASPIRATION_WIDENING) {
+                alpha = -SCORE_INF;
+                beta = SCORE_INF;
+                continue;
+            }
+            delta *= 4;
+            if (r.score <= alpha) alpha = r.score - delta;
+            if (r.score >= beta) beta = r.score + delta;
+            // A window that failed on a proven result opens fully.
+            if (r.score <= -WIN_THRESHOLD) alpha = -SCORE_INF;
+            if (r.score >= WIN_THRESHOLD) beta = SCORE_INF;
+        }
+        // An abandoned iteration still counts where a root move was searched
+        // to the end and beat every other finished one: the first of them is
+        // the last iteration's best.
+        if (r.move != NONE16) best = r.move;
+        if (pos.search_aborted) break;
+        reached = depth;
+        last_score = r.score;
+        bringToFront(root, count, best);
+        if (limits.show_detail) {
+            std::fprintf(message_out, "MESSAGE depth %d score %d nodes %llu time %lld\n", depth, r.score,
+                         static_cast<unsigned long long>(pos.nodes), static_cast<long long>(clockMs() - search_start));
+            std::fflush(message_out);
+        }
+        if (r.score > WIN_THRESHOLD || r.score < -WIN_THRESHOLD) break;
+        if (static_cast<double>(clockMs() - search_start) > time_budget * 1000.0 * NEXT_ITERATION_SHARE) break;
+    }
+    params.node_move_limit = node_move_limit;
+    armThreatDeadline(pos, NO_DEADLINE);
+    std::fprintf(message_out, "MESSAGE Alpha-Beta search %d ply\n", reached);
+    return best;
+}
