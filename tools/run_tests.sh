@@ -11,7 +11,8 @@
 # 2. AddressSanitizer + UndefinedBehaviorSanitizer build (-O1, assertions on)
 #    in build-asan/, the same ctest.
 # 3. ThreadSanitizer build of the engine and the tests that run threads
-#    (the input reader, the root threat checks, the table build) in
+#    (the input reader, the root threat checks, the alpha-beta search on
+#    threads, pondering, the table build) in
 #    build-tsan/, those tests.
 # 4. Each fuzz target (tests/fuzz/) for a short while from the committed
 #    corpus, under the sanitizers (tools/fuzz_target.sh, clang's libFuzzer).
