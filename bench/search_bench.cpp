@@ -1,8 +1,8 @@
 // The main search over a fixed suite of middle-game positions: the openings
 // of each board and rule, grown by the engine's own two-ply choice of move.
 //
-//   search_bench [--sound-threats 0|1 (1)] [--long] [--runs N (3)] [--depth D (8)] [--budgets S,S.. (0.1,1)] [--openings DIR]
-//                [--profile 0|1 (0)]
+//   search_bench [--sound-threats 0|1 (1)] [--long] [--runs N (3)] [--depth D (8)] [--budgets S,S.. (0.1,1)]
+//                [--threads T,T.. (1)] [--openings DIR] [--profile 0|1 (0)]
 //
 // Prints, with medians over the runs:
 // - the node count of a fixed-depth root search per position (hash table
@@ -12,7 +12,10 @@
 // - the time of those fixed-depth searches, the median over the runs;
 // - for the budgets 0.1 s and 1 s (and 5 s with --long), or those given with
 //   --budgets (0 for none), the depth that the move decision reports and the
-//   time it took to answer, against its budget.
+//   time it took to answer, against its budget;
+// - with --threads, the budgets' part again for each thread count (INFO
+//   thread_num), with the nodes per second of all threads together and
+//   their ratio to the first count's.
 // With --profile 1 the same for the strong search profile: its fixed-depth
 // search is its iterative deepening up to that depth (a node is one node of
 // its search), and its signature is printed as "Strong bench: N".
@@ -32,6 +35,8 @@
 #include "search/alpha_beta.h"
 #include "search/decision.h"
 #include "search/hash_table.h"
+#include "search/parallel_search.h"
+#include "search/root_threat_checks.h"
 #include "search/search_settings.h"
 #include "search/strong/strong_search.h"
 #include "threats/outcome.h"
@@ -209,11 +214,11 @@ TimedAnswer decideWithin(const BenchPosition& p, double budget) {
     timeout_turn = budget + 0.1;
     FILE* out = std::tmpfile();
     message_out = out;
-    const uint64_t before = searchNodes();
+    const uint64_t before = searchNodes() + parallel_helper_nodes;
     const auto start = std::chrono::steady_clock::now();
     chooseMove(pos);
     const double took = seconds(start);
-    TimedAnswer a{-1, took, searchNodes() - before};
+    TimedAnswer a{-1, took, searchNodes() + parallel_helper_nodes - before};
     std::rewind(out);
     char line[128];
     while (std::fgets(line, sizeof line, out)) std::sscanf(line, "MESSAGE Alpha-Beta search %d ply", &a.depth);
@@ -221,6 +226,19 @@ TimedAnswer decideWithin(const BenchPosition& p, double budget) {
     message_out = stdout;
     timeout_turn = 0.0;
     return a;
+}
+
+// "a,b,c": the positive numbers of the list.
+std::vector<double> numberList(const char* p) {
+    std::vector<double> list;
+    while (*p) {
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p) break;
+        if (v > 0.0) list.push_back(v);
+        p = *end == ',' ? end + 1 : end;
+    }
+    return list;
 }
 
 std::string defaultOpeningsDir() {
@@ -236,6 +254,7 @@ int main(int argc, char** argv) {
     int runs = 3, depth = 8;
     std::string dir = defaultOpeningsDir();
     std::vector<double> budgets = {0.1, 1.0};
+    std::vector<double> thread_counts = {1};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sound-threats") == 0 && i + 1 < argc)
             limits.sound_threats = std::atoi(argv[++i]) != 0;
@@ -245,23 +264,18 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--depth") == 0 && i + 1 < argc)
             depth = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--budgets") == 0 && i + 1 < argc) {
-            budgets.clear();
-            for (const char* p = argv[++i]; *p;) {
-                char* end = nullptr;
-                const double b = std::strtod(p, &end);
-                if (end == p) break;
-                if (b > 0.0) budgets.push_back(b);
-                p = *end == ',' ? end + 1 : end;
-            }
-        } else if (std::strcmp(argv[i], "--openings") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--budgets") == 0 && i + 1 < argc)
+            budgets = numberList(argv[++i]);
+        else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
+            thread_counts = numberList(argv[++i]);
+        else if (std::strcmp(argv[i], "--openings") == 0 && i + 1 < argc)
             dir = argv[++i];
         else if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc)
             strong_profile = std::atoi(argv[++i]) == 1;
         else {
             std::fprintf(stderr,
-                         "usage: %s [--sound-threats 0|1] [--long] [--runs N] [--depth D] [--budgets S,S..] [--openings DIR] "
-                         "[--profile 0|1]\n",
+                         "usage: %s [--sound-threats 0|1] [--long] [--runs N] [--depth D] [--budgets S,S..] [--threads T,T..] "
+                         "[--openings DIR] [--profile 0|1]\n",
                          argv[0]);
             return 2;
         }
@@ -298,45 +312,57 @@ int main(int argc, char** argv) {
     // Budgets: depth reached and answer time. The budget is what the decision
     // may spend; the manager's turn limit is 0.1 s more.
     if (long_run) budgets.push_back(5.0);
-    for (double budget : budgets) {
-        std::printf("\nbudget %.1f s: depth reached (median over runs; - when no alpha-beta ran), worst answer time / "
-                    "budget\n",
-                    budget);
-        double worst_ratio = 0.0, worst_over_ms = 0.0;
-        int over_budget = 0, over_limit = 0, answers = 0;
-        uint64_t nodes = 0;
-        double searched_seconds = 0.0;
-        std::vector<double> depths;
-        for (const BenchPosition& p : suite) {
-            std::vector<double> d;
-            double worst = 0.0;
-            for (int r = 0; r < runs; ++r) {
-                const TimedAnswer a = decideWithin(p, budget);
-                ++answers;
-                d.push_back(a.depth);
-                worst = std::max(worst, a.answer_seconds / budget);
-                if (a.answer_seconds > budget) {
-                    ++over_budget;
-                    worst_over_ms = std::max(worst_over_ms, 1000.0 * (a.answer_seconds - budget));
+    std::vector<double> first_rate(budgets.size(), 0.0);  // nodes/s of the first thread count
+    for (size_t t = 0; t < thread_counts.size(); ++t) {
+        const uint32_t threads = prepareSearchThreads(static_cast<uint32_t>(thread_counts[t]));
+        limits.threads = threads;
+        for (size_t b = 0; b < budgets.size(); ++b) {
+            const double budget = budgets[b];
+            std::printf("\n%u thread%s, budget %.1f s: depth reached (median over runs; - when no alpha-beta ran), "
+                        "worst answer time / budget\n",
+                        threads, threads == 1 ? "" : "s", budget);
+            double worst_ratio = 0.0, worst_over_ms = 0.0;
+            int over_budget = 0, over_limit = 0, answers = 0;
+            uint64_t nodes = 0;
+            double searched_seconds = 0.0;
+            std::vector<double> depths;
+            for (const BenchPosition& p : suite) {
+                std::vector<double> d;
+                double worst = 0.0;
+                for (int r = 0; r < runs; ++r) {
+                    const TimedAnswer a = decideWithin(p, budget);
+                    ++answers;
+                    d.push_back(a.depth);
+                    worst = std::max(worst, a.answer_seconds / budget);
+                    if (a.answer_seconds > budget) {
+                        ++over_budget;
+                        worst_over_ms = std::max(worst_over_ms, 1000.0 * (a.answer_seconds - budget));
+                    }
+                    if (a.answer_seconds > budget + 0.1) ++over_limit;
+                    if (a.depth > 0) {
+                        nodes += a.nodes;
+                        searched_seconds += a.answer_seconds;
+                    }
                 }
-                if (a.answer_seconds > budget + 0.1) ++over_limit;
-                if (a.depth > 0) {
-                    nodes += a.nodes;
-                    searched_seconds += a.answer_seconds;
-                }
+                worst_ratio = std::max(worst_ratio, worst);
+                const double md = median(d);
+                if (md > 0) depths.push_back(md);
+                char shown[16];
+                std::snprintf(shown, sizeof shown, md > 0 ? "%4.1f" : "   -", md);
+                std::printf("  %-52s depth %s   %.3f\n", p.name.c_str(), shown, worst);
             }
-            worst_ratio = std::max(worst_ratio, worst);
-            const double md = median(d);
-            if (md > 0) depths.push_back(md);
-            char shown[16];
-            std::snprintf(shown, sizeof shown, md > 0 ? "%4.1f" : "   -", md);
-            std::printf("  %-52s depth %s   %.3f\n", p.name.c_str(), shown, worst);
+            const double rate = searched_seconds > 0 ? static_cast<double>(nodes) / searched_seconds : 0.0;
+            std::printf("median depth %.1f over %zu searched positions; worst answer %.3f of the budget; %d of %d "
+                        "answers over the budget (by %.2f ms at most), %d over the turn limit; nodes/s over whole "
+                        "decisions %.0f\n",
+                        median(depths), depths.size(), worst_ratio, over_budget, answers, worst_over_ms, over_limit,
+                        rate);
+            if (t == 0) first_rate[b] = rate;
+            if (t > 0 && first_rate[b] > 0)
+                std::printf("nodes/s %.2f x those of %g thread(s)\n", rate / first_rate[b], thread_counts[0]);
         }
-        std::printf("median depth %.1f over %zu searched positions; worst answer %.3f of the budget; %d of %d answers "
-                    "over the budget (by %.2f ms at most), %d over the turn limit; nodes/s over whole decisions %.0f\n",
-                    median(depths), depths.size(), worst_ratio, over_budget, answers, worst_over_ms, over_limit,
-                    searched_seconds > 0 ? static_cast<double>(nodes) / searched_seconds : 0.0);
     }
+    limits.threads = prepareSearchThreads(1);
 
     std::printf("\n%s: %llu\n", strong_profile ? "Strong bench" : "Bench", static_cast<unsigned long long>(fixed[0].total));
     return 0;

@@ -18,6 +18,7 @@ struct InputState {
     std::deque<InputLine> lines;
     bool ended = false;              // the reader has stopped
     bool thinking = false;           // the loop is inside a move decision
+    bool pondering = false;          // the loop searches on the opponent's time
     bool end_while_thinking = false;
 };
 
@@ -53,12 +54,14 @@ void readAll(FILE* in) {
             state.end_while_thinking = true;
             stop_requested.store(true);
         }
+        if (state.pondering) stop_requested.store(true);
         state.lines.push_back(line);
         state.arrived.notify_one();
         if (end) break;  // nothing after END is ever read
     }
     std::lock_guard<std::mutex> lock(state.mutex);
     state.ended = true;
+    if (state.pondering) stop_requested.store(true);
     state.arrived.notify_one();
 }
 
@@ -72,6 +75,7 @@ void startInput(FILE* in) {
         state.lines.clear();
         state.ended = false;
         state.thinking = false;
+        state.pondering = false;
         state.end_while_thinking = false;
     }
     reader = std::thread(readAll, in);
@@ -108,4 +112,18 @@ bool endThinking() {
     state.thinking = false;
     stop_requested.store(false);
     return state.end_while_thinking;
+}
+
+bool beginPondering() {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.lines.empty() || state.ended) return false;
+    state.pondering = true;
+    stop_requested.store(false);
+    return true;
+}
+
+void endPondering() {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.pondering = false;
+    stop_requested.store(false);
 }

@@ -7,7 +7,8 @@
 // waiting their turn: YXSTOP or STOP (any case) while a decision runs ends it
 // as on a time-out, and END while a decision runs ends it too and tells the
 // loop not to answer. A line too long for the buffer is none of them. The
-// reader stops after END and at the end of input.
+// reader stops after END and at the end of input. While the engine ponders,
+// any line, and the end of input, stops the search, to be handled at once.
 //
 // Shared between the two threads: the queue and its flags (under one mutex)
 // and the search's stop_requested flag. Nothing else.
@@ -39,6 +40,13 @@ void finishInput();
 // meanwhile, in which case the move must not be written.
 void beginThinking();
 bool endThinking();
+
+// Brackets the search on the opponent's time after a move. beginPondering
+// is false, and nothing starts, when a line already waits; otherwise every
+// line that arrives raises the stop request (and is queued as usual) until
+// endPondering, which clears it again.
+bool beginPondering();
+void endPondering();
 
 // True for a line the reader treats as a stop request.
 bool isStopCommand(const char* word);

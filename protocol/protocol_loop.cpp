@@ -18,6 +18,7 @@
 #include "protocol/version.h"
 #include "search/decision.h"
 #include "search/hash_table.h"
+#include "search/pondering.h"
 #include "search/root_threat_checks.h"
 #include "search/search_settings.h"
 #include "threats/renju_foul.h"
@@ -52,6 +53,14 @@ Cell checkedCell(const Position& pos, int x, int y) {
     return pos.board[cell] == 0 ? cell : NONE16;
 }
 
+// INFO pondering: search on the opponent's time after each move, between
+// commands, as long as the position is the one the move left (its hash and
+// stone count: the commands that change the position end it).
+bool pondering = false;
+bool moved = false;
+uint64_t moved_hash = 0;
+uint16_t moved_ply = 0;
+
 void writeMove(const Position& pos, FILE* out, Cell m) { std::fprintf(out, "%d,%d\n", m % pos.size, m / pos.size); }
 
 // Thinks for engine_colour from the request that arrived at request_ms,
@@ -63,6 +72,9 @@ bool answerMove(Position& pos, FILE* out, int64_t request_ms) {
     if (endThinking()) return false;
     makeMove(pos, m, params.engine_colour);
     writeMove(pos, out, m);
+    moved = true;
+    moved_hash = pos.hash;
+    moved_ply = pos.ply;
     return true;
 }
 
@@ -176,6 +188,8 @@ void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
         if (threads != thread_request) memory_warned = false;
         thread_request = threads;
         fitHashToMemory();  // the helpers' positions and stacks count against the memory
+    } else if (std::strcmp(key, "pondering") == 0) {
+        pondering = countValue(cmd.arg2) != 0;
     } else if (std::strcmp(key, "show_detail") == 0) {
         limits.show_detail = countValue(cmd.arg2) != 0;
     } else if (std::strcmp(key, "sound_threats") == 0) {
@@ -192,7 +206,7 @@ void commandInfo(Position& pos, FILE* out, const CommandLine& cmd) {
     } else if (std::strcmp(key, "hash_size") == 0) {
         changeMemorySetting(out, cmd.arg2, 1024, hash_request);
     }
-    // Other keys (game_type, folder, pondering, caution_factor, checkmate,
+    // Other keys (game_type, folder, caution_factor, checkmate,
     // ...) change nothing here.
 }
 
@@ -407,6 +421,7 @@ int runProtocolLoop(FILE* in, FILE* out) {
     message_out = out;
     Position& pos = gamePosition();
     startInput(in);
+    pondering = moved = false;
     InputLine line;
     bool go_on = true;
     while (go_on && nextLine(line)) {
@@ -476,6 +491,12 @@ int runProtocolLoop(FILE* in, FILE* out) {
             std::fprintf(out, "UNKNOWN\n");
         }
         std::fflush(out);
+        // Until the next line arrives, which stops it at once.
+        moved = moved && pos.hash == moved_hash && pos.ply == moved_ply;
+        if (moved && go_on && pondering && beginPondering()) {
+            ponder(pos);
+            endPondering();
+        }
     }
     std::fflush(out);
     finishInput();

@@ -19,6 +19,9 @@ namespace {
 
 constexpr int HASH_PREFETCH_AHEAD = 4;
 
+// Where a helper thread's root publishes its node count.
+thread_local std::atomic<uint64_t>* helper_nodes_out = nullptr;
+
 // The clock reading at which a bounded search stops: the first whole
 // millisecond at which clock - search_start + TIME_LIMIT_SLACK_MS reaches
 // time_budget; none for a budget too large to be a time limit (a search
@@ -28,10 +31,13 @@ int64_t deadlineOf(double time_budget) {
     return search_start - TIME_LIMIT_SLACK_MS + static_cast<int64_t>(std::ceil(time_budget * 1000.0));
 }
 
-}  // namespace
-
-Score alphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root, double time_budget) {
-    ++alpha_beta_nodes;
+// The search; Helper: on a helper thread of a parallel search, which counts
+// its nodes only in pos.nodes (its searches are always bounded) and
+// publishes them at the root.
+template <bool Helper>
+Score search(Position& pos, int depth, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root,
+             double time_budget) {
+    if constexpr (!Helper) ++alpha_beta_nodes;
     const Colour other = opp(side);
     // 1. Budget test (time, node limit, stop request): once it is spent,
     // every node answers what is worst for the engine.
@@ -79,8 +85,11 @@ Score alphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score al
             makeLeaf(pos, m, side);
         else
             makeMove(pos, m, side);
-        const Score v = -alphaBeta(pos, depth - 1, other, child_move, -beta, -alpha, false, time_budget);
-        if (at_root) pos.root_results[pos.root_result_count++] = {m, v};
+        const Score v = -search<Helper>(pos, depth - 1, other, child_move, -beta, -alpha, false, time_budget);
+        if (at_root) {
+            pos.root_results[pos.root_result_count++] = {m, v};
+            if constexpr (Helper) helper_nodes_out->store(pos.nodes, std::memory_order_relaxed);
+        }
         if (light)
             unmakeLeaf(pos, m, side);
         else
@@ -98,6 +107,19 @@ Score alphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score al
     // 8. Nothing learnt after the time ran out is trusted enough to store.
     if (!pos.search_aborted) storeHash(pos, depth, alpha, bound, best_move);
     return alpha;
+}
+
+}  // namespace
+
+Score alphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root,
+                double time_budget) {
+    return search<false>(pos, depth, side, best_move, alpha, beta, at_root, time_budget);
+}
+
+Score helperAlphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score alpha, Score beta,
+                      double time_budget, std::atomic<uint64_t>& nodes_out) {
+    helper_nodes_out = &nodes_out;
+    return search<true>(pos, depth, side, best_move, alpha, beta, true, time_budget);
 }
 
 void orderRootMoves(Position& pos) {

@@ -2,6 +2,8 @@
 // the transposition table, and the two-ply ordering of the root moves.
 #pragma once
 
+#include <atomic>
+
 #include "position/position.h"
 
 // Clock reading (ms) from which alphaBeta measures its time budget.
@@ -17,6 +19,13 @@ extern uint64_t alpha_beta_nodes;
 // then every CLOCK_CHECK_INTERVAL nodes. At the root it refills root_results for the moves of
 // the current move_list.
 Score alphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score alpha, Score beta, bool at_root, double time_budget);
+
+// alphaBeta at the root on a helper thread of the parallel search: the
+// same search, with time_budget != 0, but it leaves alpha_beta_nodes alone
+// (it counts in pos.nodes only) and stores pos.nodes into nodes_out after each
+// root move, for the analysis lines.
+Score helperAlphaBeta(Position& pos, int depth, Colour side, Cell& best_move, Score alpha, Score beta,
+                      double time_budget, std::atomic<uint64_t>& nodes_out);
 
 // Fills the current move_list for engine_colour: the threat replies, or the
 // best root_move_limit candidates by a depth-1 look-ahead.

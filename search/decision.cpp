@@ -6,6 +6,7 @@
 #include "search/alpha_beta.h"
 #include "search/hash_table.h"
 #include "search/move_generation.h"
+#include "search/parallel_search.h"
 #include "search/root_threat_checks.h"
 #include "search/search_settings.h"
 #include "search/strong/strong_search.h"
@@ -104,14 +105,16 @@ void writeVariation(Position& pos, Cell best, Colour side, char* out, size_t roo
 }
 
 // One analysis line per finished iteration (INFO show_detail 1).
-void writeIterationDetail(Position& pos, int depth, int64_t decision_start) {
+// helper_nodes: those of the other threads.
+void writeIterationDetail(Position& pos, int depth, int64_t decision_start, uint64_t helper_nodes) {
     const int64_t elapsed = clockMs() - decision_start;
-    const uint64_t nps = elapsed > 0 ? pos.nodes * 1000 / static_cast<uint64_t>(elapsed) : pos.nodes * 1000;
+    const uint64_t nodes = pos.nodes + helper_nodes;
+    const uint64_t nps = elapsed > 0 ? nodes * 1000 / static_cast<uint64_t>(elapsed) : nodes * 1000;
     char variation[MAX_CELLS * 6];
     variation[0] = '\0';
     writeVariation(pos, pos.root_results[0].cell, params.engine_colour, variation, sizeof variation);
     std::fprintf(message_out, "MESSAGE depth %d score %d nodes %llu nps %llu time %lld pv%s\n", depth,
-                 pos.root_results[0].score, static_cast<unsigned long long>(pos.nodes),
+                 pos.root_results[0].score, static_cast<unsigned long long>(nodes),
                  static_cast<unsigned long long>(nps), static_cast<long long>(elapsed), variation);
     // An analysis GUI shows each line as the search goes, not with the move.
     std::fflush(message_out);
@@ -201,8 +204,13 @@ Cell decide(Position& pos) {
     Cell best = firstOf(pos, list);
     int d = depth_limited && last_depth < first_depth ? last_depth : first_depth;
     int reached = d < last_depth ? d : last_depth;
+    // With threads the helpers search beside this thread (parallel_search.h).
+    static ParallelSearch parallel;
+    const bool helped = threads > 1 && startParallelSearch(parallel, pos, threads, d, last_depth, time_budget);
+    int completed = 0;  // the deepest iteration this thread finished
     while (d <= last_depth) {
         reached = d;
+        if (helped) noteMainDepth(parallel, d);
         Cell out = NONE16;
         alphaBeta(pos, d, engine, out, -SCORE_INF, SCORE_INF, true, time_budget);
         if (pos.root_result_count == 0) break;
@@ -212,9 +220,18 @@ Cell decide(Position& pos) {
         for (int i = 0; i < pos.root_result_count; ++i) pushBack(list, pos.root_results[i].cell);
         // An abandoned iteration ends the deepening: the budget is spent.
         if (pos.search_aborted) break;
-        if (limits.show_detail) writeIterationDetail(pos, d, decision_start);
+        completed = d;
+        if (limits.show_detail) writeIterationDetail(pos, d, decision_start, helped ? helperNodes(parallel) : 0);
         if (static_cast<double>(clockMs() - search_start) > time_budget * 500.0) break;
         d += 2;
+    }
+    if (helped) {
+        stopParallelSearch(parallel);
+        // A helper's finished iteration deeper than any of this thread's.
+        if (parallel.best_depth > completed && parallel.best_depth >= reached) {
+            best = parallel.best_cell;
+            reached = parallel.best_depth;
+        }
     }
     // 10.
     std::fprintf(message_out, "MESSAGE Alpha-Beta search %d ply\n", reached);

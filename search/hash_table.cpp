@@ -2,6 +2,7 @@
 #include "search/hash_table.h"
 
 #include <cstring>
+#include <bit>
 
 #include "position/page_memory.h"
 #include "position/position.h"
@@ -10,16 +11,39 @@ namespace {
 HashEntry unsized_entry[1];
 size_t table_bytes = 0;  // of the allocated table; 0: unsized_entry
 // Whether a store has happened since the last clear: clearing an untouched
-// table again would be work for nothing.
-bool table_written = false;
+// table again would be work for nothing. Every searching thread may raise
+// it; it is written only while it is low, so that it stays a read-shared
+// cache line.
+std::atomic<bool> table_written = false;
+
+// The entry of key as one read of each word: found when they belong together.
+struct Slot {
+    bool found;
+    HashData data;
+};
+
+HashData unpack(uint64_t word) { return std::bit_cast<HashData>(word); }
+
+Slot readSlot(const HashEntry& e, uint64_t key) {
+    const uint64_t data = e.data.load(std::memory_order_relaxed);
+    const uint64_t check = e.check.load(std::memory_order_relaxed);
+    return {(check ^ data) == key, unpack(data)};
+}
+
 }  // namespace
 
 HashEntry* hash_table = unsized_entry;
 uint64_t hash_slot_mask = 0;
 
+HashContents hashContents(const HashEntry& e) {
+    const uint64_t data = e.data.load(std::memory_order_relaxed);
+    return {e.check.load(std::memory_order_relaxed) ^ data, unpack(data)};
+}
+
 HashProbe probeHash(const Position& pos, int depth, Score alpha, Score beta) {
-    const HashEntry& e = hash_table[pos.hash & hash_slot_mask];
-    if (e.key != pos.hash) return {false, 0};
+    const Slot slot = readSlot(hash_table[pos.hash & hash_slot_mask], pos.hash);
+    if (!slot.found) return {false, 0};
+    const HashData& e = slot.data;
     // A proven win or loss holds whatever depth it was found at.
     if ((e.score > WIN_THRESHOLD || e.score < -WIN_THRESHOLD) && e.bound == BOUND_EXACT) return {true, e.score};
     if (e.horizon >= pos.ply + depth) {
@@ -32,19 +56,19 @@ HashProbe probeHash(const Position& pos, int depth, Score alpha, Score beta) {
 
 void storeHash(Position& pos, int depth, Score score, uint8_t bound, Cell best_move) {
     HashEntry& e = hash_table[pos.hash & hash_slot_mask];
-    if (pos.ply + depth < e.horizon) return;
-    e.key = pos.hash;
-    e.score = score;
-    e.horizon = static_cast<uint8_t>((pos.ply + depth) & 0xFF);
-    e.bound = bound;
-    e.best_move = best_move;
-    table_written = true;
+    const HashData old = unpack(e.data.load(std::memory_order_relaxed));
+    if (pos.ply + depth < old.horizon) return;
+    const HashData d{score, static_cast<uint8_t>((pos.ply + depth) & 0xFF), bound, best_move};
+    const uint64_t data = std::bit_cast<uint64_t>(d);
+    e.data.store(data, std::memory_order_relaxed);
+    e.check.store(pos.hash ^ data, std::memory_order_relaxed);
+    if (!table_written.load(std::memory_order_relaxed)) table_written.store(true, std::memory_order_relaxed);
 }
 
 Cell hashMove(const Position& pos) {
-    const HashEntry& e = hash_table[pos.hash & hash_slot_mask];
+    const Slot slot = readSlot(hash_table[pos.hash & hash_slot_mask], pos.hash);
     // A never-written entry (bound 0) names no move even for the key 0.
-    return e.key == pos.hash && e.bound != BOUND_NONE ? e.best_move : NONE16;
+    return slot.found && slot.data.bound != BOUND_NONE ? slot.data.best_move : NONE16;
 }
 
 void clearHashTable() {
@@ -52,8 +76,9 @@ void clearHashTable() {
         resizeHashTable(DEFAULT_HASH_BYTES);
         return;
     }
-    if (!table_written) return;
-    std::memset(hash_table, 0, table_bytes);
+    if (!table_written.load()) return;
+    // No search runs now: the threads that searched have reported back.
+    std::memset(static_cast<void*>(hash_table), 0, table_bytes);
     table_written = false;
 }
 

@@ -6,8 +6,15 @@
 // horizon is absolute (stone count + remaining depth, mod 256): an entry stays
 // usable for later positions of the game whose own ply + depth do not exceed
 // it, and shallower entries are the first to be replaced.
+//
+// The searching threads share the table without locks. An entry is two
+// 64-bit words written and read one at a time: the data, and the key XOR-ed
+// with the data. A read whose words come from two different writes fails the
+// key test, so a probe sees a whole entry or none; a lost or mixed write only
+// costs a search that entry.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "position/position.h"
@@ -19,12 +26,18 @@ enum Bound : uint8_t {
     BOUND_LOWER = 3,  // a move reached beta
 };
 
-struct HashEntry {
-    uint64_t key;
+// The fields of an entry, packed into its data word.
+struct HashData {
     Score score;
     uint8_t horizon;
     uint8_t bound;
     uint16_t best_move;
+};
+static_assert(sizeof(HashData) == 8);
+
+struct HashEntry {
+    std::atomic<uint64_t> check;  // the key XOR data
+    std::atomic<uint64_t> data;
 };
 static_assert(sizeof(HashEntry) == 16);
 
@@ -45,6 +58,13 @@ struct HashProbe {
 // Starts loading the entry of a position that is about to be searched, so
 // that its probe does not wait for memory.
 inline void prefetchHashEntry(uint64_t key) { __builtin_prefetch(&hash_table[key & hash_slot_mask]); }
+
+// An entry's key and fields as they were stored.
+struct HashContents {
+    uint64_t key;
+    HashData data;
+};
+HashContents hashContents(const HashEntry& e);
 
 HashProbe probeHash(const Position& pos, int depth, Score alpha, Score beta);
 void storeHash(Position& pos, int depth, Score score, uint8_t bound, Cell best_move);

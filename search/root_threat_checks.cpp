@@ -121,6 +121,9 @@ struct Pool {
     int helpers_done = 0;
     bool quit = false;
     Stage* stage = nullptr;
+    // Instead of a stage, work of another search (startHelperWork).
+    HelperWork work = nullptr;
+    void* work_context = nullptr;
 
     ~Pool() { stopThreads(); }
     void stopThreads();
@@ -186,6 +189,8 @@ void Pool::serve(Helper& helper) {
     uint64_t seen = helper.first_stage - 1, early_seen = helper.early_wakes;
     for (;;) {
         Stage* s;
+        HelperWork work_now;
+        void* context;
         {
             std::unique_lock<std::mutex> lock(mutex);
             wake.wait(lock, [&] { return quit || stage_number != seen || early_wakes != early_seen; });
@@ -203,8 +208,13 @@ void Pool::serve(Helper& helper) {
             // not touch it.
             if (helper.index >= stage_helpers) continue;
             s = stage;
+            work_now = work;
+            context = work_context;
         }
-        searchStage(mine, *s, helper.index + 1);
+        if (work_now)
+            work_now(mine, helper.index, context);
+        else
+            searchStage(mine, *s, helper.index + 1);
         {
             std::lock_guard<std::mutex> lock(mutex);
             ++helpers_done;
@@ -232,6 +242,7 @@ void runStage(Position& pos, Stage& s) {
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         pool.stage = &s;
+        pool.work = nullptr;
         pool.stage_helpers = s.helpers;
         pool.helpers_done = 0;
         ++pool.stage_number;
@@ -453,6 +464,29 @@ uint32_t prepareSearchThreads(uint32_t threads) {
         pool.startThreads(helpers);
     }
     return static_cast<uint32_t>(pool.running) + 1;
+}
+
+int startHelperWork(const Position& pos, int helpers, HelperWork work, void* context) {
+    if (helpers > pool.running) helpers = pool.running;
+    if (helpers <= 0) return 0;
+    for (int h = 0; h < helpers; ++h) copySearchRoot(*pool.helpers[h].position, pos);
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.stage = nullptr;
+        pool.work = work;
+        pool.work_context = context;
+        pool.stage_helpers = helpers;
+        pool.helpers_done = 0;
+        ++pool.stage_number;
+    }
+    pool.wake.notify_all();
+    return helpers;
+}
+
+void waitForHelperWork(int helpers) {
+    if (helpers <= 0) return;
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    pool.finished.wait(lock, [&] { return pool.helpers_done == helpers; });
 }
 
 SharingCounts sharingCounts() {

@@ -52,6 +52,16 @@ size_t searchThreadBytesFor(uint32_t threads);
 // its threat deadline are what the sequential stages would use.
 Score searchRootThreats(Position& pos, bool own_vct, const CellList* replies, Colour engine, uint32_t threads,
                         Cell& best_move, bool* loses);
+// The same helpers for another search beside the caller's: work(position,
+// helper) runs on helpers 0 .. n - 1 (n: the count returned, at most helpers
+// and the helpers running), each on its own copy of pos taken now
+// (copySearchRoot), while the caller goes on. The caller must then wait for
+// them with waitForHelperWork(n) before any other use of the pool; work must
+// return once told to by whatever context it shares with the caller.
+using HelperWork = void (*)(Position& pos, int helper, void* context);
+int startHelperWork(const Position& pos, int helpers, HelperWork work, void* context);
+void waitForHelperWork(int helpers);
+
 // What the stages on threads have done with the nodes they shared, since
 // the helpers were started: for the tests and the benchmarks.
 struct SharingCounts {

@@ -121,7 +121,10 @@ TEST(HashTable, ProbeAndStoreRules) {
     for (const Scenario& scenario : kScenarios) {
         SCOPED_TRACE(scenario.name);
         // Only these slots are used; emptying them is the clear for this table.
-        for (uint64_t h : {H1, H2, uint64_t{0}}) hash_table[h & hash_slot_mask] = HashEntry{};
+        for (uint64_t h : {H1, H2, uint64_t{0}}) {
+            hash_table[h & hash_slot_mask].check.store(0);
+            hash_table[h & hash_slot_mask].data.store(0);
+        }
         for (const Step& s : scenario.steps) runStep(s);
     }
     pos.hash = 0;
@@ -136,8 +139,9 @@ TEST(HashTable, StoreWritesTheEntryAndTheHashMove) {
     EXPECT_EQ(hashMove(pos), NONE16) << "never-written entry";
     pos.ply = 250;
     storeHash(pos, 10, -42, BOUND_LOWER, 137);
-    const HashEntry& e = hash_table[H1 & hash_slot_mask];
-    EXPECT_EQ(e.key, H1);
+    const HashContents c = hashContents(hash_table[H1 & hash_slot_mask]);
+    const HashData& e = c.data;
+    EXPECT_EQ(c.key, H1);
     EXPECT_EQ(e.score, -42);
     EXPECT_EQ(e.horizon, 4);  // 260 mod 256
     EXPECT_EQ(e.bound, BOUND_LOWER);
@@ -184,7 +188,7 @@ TEST(HashTable, ResizeGivesAnEmptyPowerOfTwoTable) {
         EXPECT_EQ(hashMove(pos), c.kept ? 42 : NONE16);
         if (!c.kept && c.bytes <= 4 * MiB) {
             size_t nonzero = 0;
-            for (uint64_t i = 0; i <= hash_slot_mask; ++i) nonzero += hash_table[i].key != 0 || hash_table[i].bound != 0;
+            for (uint64_t i = 0; i <= hash_slot_mask; ++i) nonzero += hash_table[i].check.load() != 0 || hash_table[i].data.load() != 0;
             EXPECT_EQ(nonzero, 0u);
         }
         // The highest slot belongs to the table.

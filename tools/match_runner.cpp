@@ -6,8 +6,9 @@
 //
 // The engines are A (ENGINE) and B (ENGINE2, or a second process of ENGINE).
 // Every selected opening is played twice, A as Black and then B as Black.
-// Each process gets START, the INFO settings (with its own --info-a or
-// --info-b lines) and, for every later game,
+// Each process gets START, the INFO settings (its own thread count and
+// pondering among them, when given, and its own --info-a or --info-b
+// lines) and, for every later game,
 // RESTART; before each move request it gets INFO time_left from its own
 // clock. Its first request in a game is BEGIN on an empty board and BOARD ...
 // DONE otherwise (the stones played so far, 1 for its own, 2 for the
@@ -65,6 +66,8 @@ struct Settings {
     bool record = false;  // print every game's moves
     bool swap2 = false;   // open every game with the Swap2 steps (SWAP2BOARD)
     std::string engine_info[2];  // INFO lines for engine A or B alone ("KEY VALUE\n" each)
+    int threads[2] = {0, 0};       // INFO thread_num for engine A and B, 0 for none
+    bool ponder[2] = {false, false};  // INFO pondering 1 for engine A and B
 };
 
 Settings cfg;
@@ -422,6 +425,9 @@ Failure prepare(Engine& e) {
     if (cfg.max_depth > 0) info += "INFO max_depth " + std::to_string(cfg.max_depth) + "\n";
     if (cfg.max_nodes > 0) info += "INFO max_node " + std::to_string(cfg.max_nodes) + "\n";
     info += cfg.engine_info[e.label - 'A'];
+    const int k = e.label == 'B' ? 1 : 0;
+    if (cfg.threads[k] > 0) info += "INFO thread_num " + std::to_string(cfg.threads[k]) + "\n";
+    if (cfg.ponder[k]) info += "INFO pondering 1\n";
     if (!send(e, info)) return crashed(e, "on INFO");
     return Failure{};
 }
@@ -1013,6 +1019,8 @@ void usage() {
                  "  --nodes N             INFO max_node N for both engines (none)\n"
                  "  --info-a \"KEY VALUE\"  one more INFO line for engine A alone (repeatable)\n"
                  "  --info-b \"KEY VALUE\"  the same for engine B\n"
+                 "  --threads N[,M]       INFO thread_num N for both engines, or N for A and M for B (none)\n"
+                 "  --ponder A|B|AB       INFO pondering 1 for engine A, B or both (none)\n"
                  "  --record              print the moves of every game\n"
                  "  --swap2               open with the Swap2 steps (SWAP2BOARD); an engine answering UNKNOWN\n"
                  "                        gets the opening of the list and keeps its colour\n"
@@ -1040,6 +1048,19 @@ bool parseArgs(int argc, char** argv) {
             int nodes = 0;
             if (!intArg(argv[++i], nodes)) return false;
             cfg.max_nodes = nodes;
+        }
+        else if (a == "--threads" && has_value) {
+            const std::string v = argv[++i];
+            const size_t comma = v.find(',');
+            if (!intArg(v.substr(0, comma).c_str(), cfg.threads[0])) return false;
+            cfg.threads[1] = cfg.threads[0];
+            if (comma != std::string::npos && !intArg(v.substr(comma + 1).c_str(), cfg.threads[1])) return false;
+        }
+        else if (a == "--ponder" && has_value) {
+            const std::string v = argv[++i];
+            if (v != "A" && v != "B" && v != "AB") return false;
+            cfg.ponder[0] = v != "B";
+            cfg.ponder[1] = v != "A";
         }
         else if (a == "--size" && has_value) { if (!intArg(argv[++i], cfg.size)) return false; }
         else if (a == "--rule" && has_value) { if (!intArg(argv[++i], cfg.rule)) return false; }

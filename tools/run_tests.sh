@@ -11,7 +11,8 @@
 # 2. AddressSanitizer + UndefinedBehaviorSanitizer build (-O1, assertions on)
 #    in build-asan/, the same ctest.
 # 3. ThreadSanitizer build of the engine and the tests that run threads
-#    (the input reader, the root threat checks, the table build) in
+#    (the input reader, the root threat checks, the alpha-beta search on
+#    threads, pondering, the table build) in
 #    build-tsan/, those tests.
 # 4. Each fuzz target (tests/fuzz/) for a short while from the committed
 #    corpus, under the sanitizers (tools/fuzz_target.sh, clang's libFuzzer).
@@ -128,14 +129,15 @@ if step "sanitizer build" build "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDeb
 fi
 
 # The tests that run threads (the input reader, the root threat checks, the
-# table build at START), with ThreadSanitizer: any data race report fails them.
+# alpha-beta search on threads and pondering, the table build at START), with
+# ThreadSanitizer: any data race report fails them.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
-thread_tests=(protocol_controls_test parallel_decision_test protocol_state_test line_patterns_test)
+thread_tests=(protocol_controls_test parallel_decision_test protocol_state_test line_patterns_test lazy_smp_test pondering_test)
 if step "thread sanitizer build" build "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g" -DMORVANE_SANITIZE_THREAD=ON -DMORVANE_TESTS=ON -DMORVANE_BENCH=OFF \
     --target pbrain-morvane "${thread_tests[@]}"; then
   step "thread sanitizer tests" ctest --test-dir "$root/build-tsan" -j"$jobs" --output-on-failure \
-    -R "^(Controls\\.|ParallelDecision\\.|ProtocolState\\.|LinePatterns\\.ThreadedBuild)"
+    -R "^(Controls\\.|LazySmp\\.|Pondering\\.|ParallelDecision\\.|ProtocolState\\.|LinePatterns\\.ThreadedBuild)"
 fi
 
 fuzz_seconds=${MORVANE_FUZZ_SECONDS:-45}

@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-int64_t nowMs() {
+int64_t steadyNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+namespace {
+
+int64_t nowMs() { return steadyNowMs(); }
 
 std::string readAll(int fd) {
     std::string text;

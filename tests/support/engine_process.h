@@ -2,6 +2,7 @@
 // does: start it, send lines, read reply lines with a deadline, close it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,16 @@ struct EngineProcess {
     // engine gets from its start, as ulimit -v gives one; 0: none.
     long address_limit = 0;
 };
+
+// The steady clock in milliseconds, for timing the engine's replies, and
+// how many times slower than the release build the sanitizer builds are
+// allowed to answer.
+int64_t steadyNowMs();
+#ifdef MORVANE_SANITIZED
+constexpr int SANITIZER_SLOWDOWN = 5;
+#else
+constexpr int SANITIZER_SLOWDOWN = 1;
+#endif
 
 // Starts the binary (the one named by the environment variable MORVANE_ENGINE,
 // else MORVANE_ENGINE_PATH, unless another path is given).
