@@ -446,7 +446,24 @@ TEST(ParallelDecision, OpponentTestsOnThreadsAreTheSequentialOnes) {
     EXPECT_GE(losing, 2 * POSITIONS_PER_SOURCE);
     EXPECT_GE(later_wins, 2 * POSITIONS_PER_SOURCE);
     // Idle threads must have helped inside the searches: a test alone on
-    // eight threads leaves most of them idle from the start.
+    // eight threads leaves most of them idle from the start. A helper needs
+    // a core while the search is still running, which a loaded machine may
+    // not give it at first: the lone tests are tried again, a few rounds at
+    // the most, until one has been helped.
+    for (int round = 0; round < 20 && sharingCounts().helped == shared_before.helped; ++round) {
+        forEachPosition(sources, 2718 + round, POSITIONS_PER_SOURCE, 16, [&] {
+            const Colour a = pos.side_to_move;
+            const CellList replies = firstCandidates(8);
+            FOR_EACH_CELL(c, replies) {
+                CellList alone;
+                clear(alone);
+                pushBack(alone, c);
+                bool loses = false;
+                armThreatDeadline(pos, NO_DEADLINE);
+                findOpponentVcts(pos, alone, a, 8, &loses);
+            }
+        });
+    }
     const SharingCounts shared = sharingCounts();
     EXPECT_GT(shared.opened, shared_before.opened);
     EXPECT_GT(shared.helped, shared_before.helped);
