@@ -67,11 +67,11 @@ fi
 
 # --- 1. The executable
 echo "--- cross build"
-"$root/tools/build_windows.sh" "$win_build" pbrain-morvane >/dev/null || { echo "FAIL: cross build"; exit 1; }
+"$root/tools/build_windows.sh" "$win_build" pbrain-morvane pbrain-morvane-strong >/dev/null || { echo "FAIL: cross build"; exit 1; }
 if [ ! -f "$linux/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$linux" -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
 fi
-cmake --build "$linux" -j"$(nproc)" --target pbrain-morvane match_runner protocol_transcript_test decision_protocol_test \
+cmake --build "$linux" -j"$(nproc)" --target pbrain-morvane pbrain-morvane-strong match_runner protocol_transcript_test decision_protocol_test \
   protocol_controls_test swap2_test >/dev/null ||
   { echo "FAIL: Linux build (the engine, the match runner and the protocol tests, MORVANE_TESTS=ON)"; exit 1; }
 
@@ -296,6 +296,16 @@ if zip_path=$(MORVANE_SKIP_BUILD=1 "$root/tools/package_windows.sh" "$win_build"
     fail "the description in $zip_path does not give the ABOUT reply \"$about\""
   else
     echo "$zip_path: $(ls "$tmp/unzipped" | tr '\n' ' ')($(stat -c %s "$zip_path") bytes)"
+  fi
+  # The strong executable of the package plays the strong profile by
+  # default, as the Linux one does: a node-limited decision, the same lines.
+  strong_session='START 15\r\nINFO max_node 20000\r\nBOARD\r\n7,7,2\r\n8,8,1\r\n7,8,2\r\nDONE\r\nEND\r\n'
+  strong_linux=$(printf "$strong_session" | "$linux/pbrain-morvane-strong")
+  strong_windows=$(printf "$strong_session" | "$wrapper" "$tmp/unzipped/pbrain-morvane-strong.exe" | tr -d '\r')
+  if [ -z "$strong_linux" ] || [ "$strong_linux" != "$strong_windows" ]; then
+    fail "the package's pbrain-morvane-strong.exe answers \"$strong_windows\", the Linux one \"$strong_linux\""
+  else
+    echo "pbrain-morvane-strong.exe of the package answers as the Linux one: $(echo "$strong_linux" | tr '\n' ' ')"
   fi
 else
   fail "packaging"
