@@ -8,7 +8,7 @@ double timeout_match = 0.0;
 double timeout_turn = 0.0;
 double time_left = 0.0;
 bool time_limits_given = false;
-SearchLimits limits = {0, 0, 1, false, SEARCH_PROFILE_EXACT};
+SearchLimits limits;
 
 void loadDefaultParams() {
     const int32_t weights[10] = {522, 577, 550, 200, 210, 200, 60, 63, 60, 1};

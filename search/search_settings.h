@@ -33,24 +33,24 @@ extern double time_left;
 // that never sends one gets searches bounded by nothing but its limits.
 extern bool time_limits_given;
 
+constexpr uint32_t SEARCH_PROFILE_EXACT = 0;
+constexpr uint32_t SEARCH_PROFILE_STRONG = 1;
+
 // Limits a manager or GUI sets with INFO, kept across START and RESTART;
-// 0 means no limit.
+// 0 means no limit. SearchLimits{} is what a new process starts with.
 struct SearchLimits {
-    uint32_t max_depth;    // no alpha-beta iteration deeper than this
-    uint64_t max_nodes;    // a decision stops, as on a time-out, after this many nodes
-    uint32_t threads;      // threads for the threat checks at the root (0 or 1: one)
-    bool show_detail;      // one MESSAGE line per finished alpha-beta iteration
+    uint32_t max_depth = 0;   // no alpha-beta iteration deeper than this
+    uint64_t max_nodes = 0;   // a decision stops, as on a time-out, after this many nodes
+    uint32_t threads = 1;     // threads for the decision (0 or 1: one)
+    bool show_detail = false; // one MESSAGE line per finished alpha-beta iteration
     // The threat searches' wins hold under the rule against every defence,
     // and the messages name colours by the first mover (threats/sound_threats.h);
     // false: both as first built.
     bool sound_threats = true;
     // Which alpha-beta stage the decision runs: SEARCH_PROFILE_EXACT (the
     // default) or SEARCH_PROFILE_STRONG (search/strong/).
-    uint32_t search_profile;
+    uint32_t search_profile = SEARCH_PROFILE_EXACT;
 };
-
-constexpr uint32_t SEARCH_PROFILE_EXACT = 0;
-constexpr uint32_t SEARCH_PROFILE_STRONG = 1;
 
 extern SearchLimits limits;
 

@@ -242,14 +242,14 @@ TEST_F(ProtocolState, InfoLimitsParseWholeValues) {
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.input);
-        limits = {0, 0, 1, false, SEARCH_PROFILE_EXACT};
+        limits = SearchLimits{};
         ASSERT_EQ(run("START 15\n" + std::string(c.input) + "\n"), "OK\n");
         EXPECT_EQ(limits.max_depth, c.max_depth);
         EXPECT_EQ(limits.max_nodes, c.max_nodes);
         EXPECT_EQ(limits.threads, c.threads);
         EXPECT_EQ(limits.show_detail, c.show_detail);
     }
-    limits = {0, 0, 1, false, SEARCH_PROFILE_EXACT};
+    limits = SearchLimits{};
 }
 
 // A rule change with stones on the board leaves the bookkeeping exactly as

@@ -291,7 +291,7 @@ class Swap2Search : public ::testing::Test {
 protected:
     void TearDown() override {
         loadDefaultParams();
-        limits = SearchLimits{0, 0, 1, false};
+        limits = SearchLimits{};
     }
 };
 
