@@ -41,7 +41,7 @@ constexpr uint32_t SEARCH_PROFILE_STRONG = 1;
 struct SearchLimits {
     uint32_t max_depth = 0;   // no alpha-beta iteration deeper than this
     uint64_t max_nodes = 0;   // a decision stops, as on a time-out, after this many nodes
-    uint32_t threads = 1;     // threads for the decision (0 or 1: one)
+    uint32_t threads = 0;     // threads for the decision (0 or 1: one); START sets it
     bool show_detail = false; // one MESSAGE line per finished alpha-beta iteration
     // The threat searches' wins hold under the rule against every defence,
     // and the messages name colours by the first mover (threats/sound_threats.h);
