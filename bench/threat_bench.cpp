@@ -9,7 +9,8 @@
 //   the move decision runs them: result, nodes (makes) and time;
 // - the opponent-VCT test of the decision: for every root move that
 //   orderRootMoves keeps, the move made and searchVct at depth 18 for the
-//   opponent; the slowest call and the sum over the root moves.
+//   opponent, with the first searches as the decision runs it; the slowest
+//   call and the sum over the root moves.
 // Then the totals, the worst cases, and the VCF + VCT node total as the
 // signature "Bench: N" (the opponent-VCT nodes depend on the root ordering,
 // that is on the alpha-beta search and the evaluation, and are printed apart).
@@ -218,6 +219,9 @@ Measure measure(const Game& g) {
     const CellList roots = pos.move_list[pos.ply];
     m.root_moves = roots.count;
     m.reaches_reply_test = !forced && roots.count > 1 && m.vcf.score <= WIN_THRESHOLD && m.vct.score <= WIN_THRESHOLD;
+    // The decision's test keeps the first searches, whatever the switch.
+    const bool sound = sound_threats;
+    sound_threats = false;
     FOR_EACH_CELL(e, roots) {
         makeMove(pos, e, side);
         const Timed reply = timeSearch(searchVct, REPLY_VCT_DEPTH, opp(side));
@@ -226,6 +230,7 @@ Measure measure(const Game& g) {
         m.reply_sum += reply.seconds;
         m.reply_max = std::max(m.reply_max, reply.seconds);
     }
+    sound_threats = sound;
     return m;
 }
 

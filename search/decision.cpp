@@ -13,6 +13,7 @@
 #include "threats/outcome.h"
 #include "threats/renju_foul.h"
 #include "threats/search_clock.h"
+#include "threats/sound_threats.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
 
@@ -81,6 +82,16 @@ int64_t threatDeadline() {
     double budget = timeBudget(timeout_match, timeout_turn, time_left, 0.0);
     if (budget < 0.0) budget = 0.0;
     return search_start + static_cast<int64_t>(budget * 1000.0) - TIME_LIMIT_SLACK_MS;
+}
+
+// list without the moves whose loses flag is raised, in list's order.
+CellList dropLosing(const CellList& list, const bool* loses) {
+    CellList kept = list;
+    int index = 0;
+    FOR_EACH_CELL(m, list) {
+        if (loses[index++]) remove(kept, m);
+    }
+    return kept;
 }
 
 bool threatWin(const Position& pos, Score v) { return !pos.threat_timed_out && v > WIN_THRESHOLD; }
@@ -157,17 +168,34 @@ Cell decide(Position& pos) {
     // VCT.
     threat_move = front(list);
     bool loses[MAX_CELLS];
-    v = searchRootThreats(pos, true, &list, engine, threads, threat_move, loses);
-    if (threatWin(pos, v)) {
-        std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(pos, engine));
-        return threat_move;
+    if (limits.sound_threats) {
+        v = findOwnVct(pos, engine, threads, threat_move);
+        if (threatWin(pos, v)) {
+            std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(pos, engine));
+            return threat_move;
+        }
+        // The tests only prune root moves: a win they find in error drops a
+        // move, one they miss loses the game. So they keep the first
+        // searches, wider and cheaper than the sound ones.
+        sound_threats = false;
+        findOpponentVcts(pos, list, engine, threads, loses);
+        sound_threats = true;
+    } else {
+        v = searchRootThreats(pos, true, &list, engine, threads, threat_move, loses);
+        if (threatWin(pos, v)) {
+            std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(pos, engine));
+            return threat_move;
+        }
     }
 
     // 7. Drop the moves after which the opponent wins by VCT, unless all do.
-    CellList kept = list;
-    int index = 0;
-    FOR_EACH_CELL(m, list) {
-        if (loses[index++]) remove(kept, m);
+    CellList kept = dropLosing(list, loses);
+    if (kept.count == 0 && limits.sound_threats) {
+        // Every move seems to lose: the sound searches decide which do, and
+        // the opponent's win is announced only when they prove it after
+        // every move; the moves they do not prove lost stay.
+        findOpponentVcts(pos, list, engine, threads, loses);
+        kept = dropLosing(list, loses);
     }
     if (kept.count > 0)
         list = kept;

@@ -2,16 +2,21 @@
 // results, and the answers where no stage chose a cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "patterns/line_patterns.h"
 #include "protocol/match_settings.h"
+#include "search/alpha_beta.h"
 #include "search/decision.h"
 #include "search/move_generation.h"
+#include "search/root_threat_checks.h"
 #include "tests/support/board_setup.h"
 #include "threats/outcome.h"
 #include "threats/renju_foul.h"
+#include "threats/search_clock.h"
 #include "threats/sound_threats.h"
 #include "search/search_settings.h"
 #include "tests/support/game_position.h"
@@ -74,7 +79,8 @@ protected:
     void TearDown() override {
         loadDefaultParams();
         timeout_match = timeout_turn = time_left = 0.0;
-        limits.sound_threats = sound_threats = true;
+        limits = SearchLimits{};
+        sound_threats = true;
     }
 };
 
@@ -129,6 +135,53 @@ TEST_F(Decision, RootWonBeforeAnyThreatMoveAnswersTheListFront) {
     EXPECT_EQ(b.messages.find("VCF!"), std::string::npos) << b.messages;
     EXPECT_EQ(pos.board[b.move], 0);
     EXPECT_FALSE(isRenjuFoul(pos, b.move));
+}
+
+// The opponent-VCT test keeps the first, wider searches: here they find
+// Black winning after each of White's four root moves, while the sound
+// searches prove it after two of them only. The sound decision keeps the two
+// moves the sound searches do not prove lost and names no winner; the first
+// decision announces Black's VCT and keeps all four.
+TEST_F(Decision, OpponentVctAnnouncedOnlyWhereTheSoundSearchesProveIt) {
+    newGame(0, 20);
+    ASSERT_TRUE(playMoves("10,10 11,10 11,13 10,9 12,12 12,11 13,12 13,11 11,12"));
+    params.engine_colour = 2;
+    params.start_depth = 2;
+    limits.max_depth = 2;
+    orderRootMoves(pos);
+    const CellList roots = pos.move_list[pos.ply];
+    ASSERT_EQ(roots.count, 4);
+    bool first_loses[MAX_CELLS], sound_loses[MAX_CELLS];
+    armThreatDeadline(pos, NO_DEADLINE);
+    sound_threats = false;
+    findOpponentVcts(pos, roots, 2, 1, first_loses);
+    sound_threats = true;
+    findOpponentVcts(pos, roots, 2, 1, sound_loses);
+    std::vector<Cell> unproven;
+    int index = 0;
+    FOR_EACH_CELL(m, roots) {
+        EXPECT_TRUE(first_loses[index]);
+        if (!sound_loses[index]) unproven.push_back(m);
+        ++index;
+    }
+    ASSERT_EQ(unproven.size(), 2u);
+
+    for (const bool sound : {true, false}) {
+        SCOPED_TRACE(sound ? "sound_threats 1" : "sound_threats 0");
+        limits.sound_threats = sound;
+        const Answer a = decide();
+        std::vector<Cell> kept;
+        for (int i = 0; i < pos.root_result_count; ++i) kept.push_back(pos.root_results[i].cell);
+        std::sort(kept.begin(), kept.end());
+        if (sound) {
+            EXPECT_EQ(a.messages.find("VCT!"), std::string::npos) << a.messages;
+            std::sort(unproven.begin(), unproven.end());
+            EXPECT_EQ(kept, unproven);
+        } else {
+            EXPECT_NE(a.messages.find("MESSAGE Black VCT!\n"), std::string::npos) << a.messages;
+            EXPECT_EQ(kept.size(), 4u);
+        }
+    }
 }
 
 // Results of an earlier decision are never answered: with no iteration run

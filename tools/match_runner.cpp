@@ -25,7 +25,8 @@
 // position where the side to move had a winning move, and counts it missed
 // when the answer does not win; and it holds every forced win an engine
 // announces (MESSAGE Black VCF! or VCT!, Black being what an engine started
-// with BEGIN or BOARD calls itself) against the end of the game. The runner
+// with BEGIN or BOARD calls itself, or its real colour for the engines
+// --first-mover-names lists) against the end of the game. The runner
 // exits with 1 after any failure or missed win, with 2 on bad usage, and
 // with 0 otherwise.
 #include <fcntl.h>
@@ -68,6 +69,9 @@ struct Settings {
     std::string engine_info[2];  // INFO lines for engine A or B alone ("KEY VALUE\n" each)
     int threads[2] = {0, 0};       // INFO thread_num for engine A and B, 0 for none
     bool ponder[2] = {false, false};  // INFO pondering 1 for engine A and B
+    // Engines (labels) whose messages name colours by the first mover; the
+    // others call themselves Black.
+    std::string first_mover_names;
 };
 
 Settings cfg;
@@ -517,13 +521,13 @@ bool hasWinningMove(Board& b, int colour) {
     return false;
 }
 
-// The forced wins an answer announces for the engine itself: bit 0 a VCF,
-// bit 1 a VCT.
-int ownWinClaims(const std::vector<std::string>& messages) {
+// The forced wins an answer announces for the engine itself, which calls
+// itself own: bit 0 a VCF, bit 1 a VCT.
+int ownWinClaims(const std::vector<std::string>& messages, const std::string& own) {
     int claims = 0;
     for (const std::string& m : messages) {
-        if (m == "MESSAGE Black VCF!") claims |= 1;
-        if (m == "MESSAGE Black VCT!") claims |= 2;
+        if (m == "MESSAGE " + own + " VCF!") claims |= 1;
+        if (m == "MESSAGE " + own + " VCT!") claims |= 2;
     }
     return claims;
 }
@@ -674,7 +678,8 @@ GameResult playOn(Engine* black, Engine* white, Board& b, double used_ms[2], Gam
         b.cell[static_cast<size_t>(move)] = colour;
         b.moves.push_back(move);
         g.moves = b.moves;
-        g.claims[colour - 1] |= ownWinClaims(e.messages);
+        const bool real_names = cfg.first_mover_names.find(e.label) != std::string::npos;
+        g.claims[colour - 1] |= ownWinClaims(e.messages, real_names && colour == 2 ? "White" : "Black");
         const bool wins = winsByRule(b, move);
         if (could_win && !wins) {
             g.missed.push_back(std::string(colour == 1 ? "Black" : "White") + " played " + cellText(move) +
@@ -1024,7 +1029,9 @@ void usage() {
                  "  --record              print the moves of every game\n"
                  "  --swap2               open with the Swap2 steps (SWAP2BOARD); an engine answering UNKNOWN\n"
                  "                        gets the opening of the list and keeps its colour\n"
-                 "  --log                 echo every line exchanged\n");
+                 "  --log                 echo every line exchanged\n"
+                 "  --first-mover-names A|B|AB  these engines name colours by the first mover in their\n"
+                 "                        messages (the others call themselves Black)\n");
 }
 
 bool intArg(const char* text, int& out) {
@@ -1043,6 +1050,7 @@ bool parseArgs(int argc, char** argv) {
         else if (a == "--log") cfg.log = true;
         else if (a == "--record") cfg.record = true;
         else if (a == "--swap2") cfg.swap2 = true;
+        else if (a == "--first-mover-names" && has_value) cfg.first_mover_names = argv[++i];
         else if (a == "--depth" && has_value) { if (!intArg(argv[++i], cfg.max_depth)) return false; }
         else if (a == "--nodes" && has_value) {
             int nodes = 0;
