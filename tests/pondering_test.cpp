@@ -151,7 +151,9 @@ TEST(Pondering, EveryCommandStopsIt) {
             EXPECT_EQ(remainingOutput(engine), "");
         } else if (c.decides) {
             const std::vector<std::string> answer = readAnswer(engine);
-            EXPECT_LE(steadyNowMs() - sent, SLOW == 1 ? 1000 : 1500);
+            // Within the turn; the sanitizers slow the decision's own
+            // work (the board reset, the table cleared) beyond its clock.
+            EXPECT_LE(steadyNowMs() - sent, 1000 * SLOW);
             ASSERT_FALSE(answer.empty());
         } else {
             std::string reply;
