@@ -121,8 +121,10 @@ TEST(Pondering, EveryCommandStopsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EngineProcess engine;
-        const std::string move =
-            startPondering(engine, "INFO thread_num 4\nINFO timeout_turn 1000\nINFO timeout_match 0\n");
+        // A small table: RESTART and BOARD empty it, and what is timed here
+        // is the stop, not the clearing of 128 MiB under the sanitizers.
+        const std::string move = startPondering(
+            engine, "INFO hash_size 1024\nINFO thread_num 4\nINFO timeout_turn 1000\nINFO timeout_match 0\n");
         ASSERT_NE(move, "");
         ASSERT_TRUE(thinksWhileSilent(engine, cpuMs(engine)));
         const std::string name = c.name;
