@@ -85,14 +85,6 @@ TEST_F(Evaluation, ReadsTheWeightsAfreshAndDefaultsRestoreThem) {
     EXPECT_EQ(evaluate(pos, 1), 377);
 }
 
-std::vector<std::string> openingLines(const char* file, size_t limit) {
-    std::ifstream in(std::string(MORVANE_OPENINGS_DIR) + "/" + file);
-    std::vector<std::string> lines;
-    for (std::string line; lines.size() < limit && std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
 // Real positions: the openings of each board and rule, grown by always
 // playing the front candidate. After every move the evaluation must equal
 // the weighted counters that a recount from the board gives, and be

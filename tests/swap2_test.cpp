@@ -24,12 +24,6 @@
 
 namespace {
 
-#ifdef MORVANE_SANITIZED
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 // What an answer must be, given the block's stones.
 //   "<three>"   three distinct cells within four of the centre
 //   "<choice>"  SWAP, one empty cell or two distinct empty cells
@@ -280,7 +274,7 @@ TEST(Swap2Binary, AnswersWithinTheTurnLimit) {
             sendText(engine, "END\n");
             EXPECT_EQ(closeAndWait(engine), 0);
         }
-        EXPECT_LT(fastest, limits[r] + (SANITIZED ? 1000 : 0));
+        EXPECT_LT(fastest, limits[r] + (SANITIZER_SLOWDOWN > 1 ? 1000 : 0));
     }
 }
 

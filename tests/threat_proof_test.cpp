@@ -77,14 +77,6 @@ void checkPosition(Tally& vcf, Tally& vct, const std::string& name, uint64_t bud
     }
 }
 
-std::vector<std::string> openingLines(const char* file, size_t limit) {
-    std::ifstream in(std::string(MORVANE_OPENINGS_DIR) + "/" + file);
-    std::vector<std::string> lines;
-    for (std::string line; lines.size() < limit && std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
 class ThreatProof : public ::testing::Test {
 protected:
     void TearDown() override {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "patterns/geometry.h"
@@ -177,4 +178,12 @@ CaughtDecision decideCatchingMessages() {
     for (int ch; (ch = std::fgetc(out)) != EOF;) a.messages += static_cast<char>(ch);
     std::fclose(out);
     return a;
+}
+
+std::vector<std::string> openingLines(const char* file, size_t limit) {
+    std::ifstream in(std::string(MORVANE_OPENINGS_DIR) + "/" + file);
+    std::vector<std::string> lines;
+    for (std::string line; lines.size() < limit && std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "position/position.h"
 #include "tests/support/game_position.h"
@@ -82,3 +83,7 @@ struct CaughtDecision {
     std::string messages;
 };
 CaughtDecision decideCatchingMessages();
+
+// The first lines of an opening file of ../shared/data/openings (at most
+// limit, empty lines skipped); none when the file cannot be read.
+std::vector<std::string> openingLines(const char* file, size_t limit);
