@@ -16,6 +16,7 @@
 #include "threats/sound_threats.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
+#include "position/zobrist.h"
 
 FILE* message_out = stdout;
 
@@ -84,6 +85,19 @@ int64_t threatDeadline() {
     return search_start + static_cast<int64_t>(budget * 1000.0) - TIME_LIMIT_SLACK_MS;
 }
 
+// The deadline of the search that follows a win announced a move ago: the
+// turn, or a quarter of what is left of the match when less, rather than the
+// match's even share. Late in a match the share can be nothing at all, and a
+// proven win ends the game in a few moves, each taking a quarter at most.
+int64_t announcedWinDeadline() {
+    if (!timeLimited()) return NO_DEADLINE;
+    double limit = timeout_turn;
+    if (timeout_match > 0.0 && time_left / 4 < limit) limit = time_left / 4;
+    double budget = limit - RESERVE_SECONDS;
+    if (budget < 0.0) budget = 0.0;
+    return search_start + static_cast<int64_t>(budget * 1000.0) - TIME_LIMIT_SLACK_MS;
+}
+
 // list without the moves whose loses flag is raised, in list's order.
 CellList dropLosing(const CellList& list, const bool* loses) {
     CellList kept = list;
@@ -95,6 +109,45 @@ CellList dropLosing(const CellList& list, const bool* loses) {
 }
 
 bool threatWin(const Position& pos, Score v) { return !pos.threat_timed_out && v > WIN_THRESHOLD; }
+
+// The forced win the last decision announced, kept for the next one: the
+// position after the move it played (by key, stone count, rule and board),
+// and which search proved it. Whatever the opponent has answered since, the
+// win is still there: the sound searches proved it against every answer,
+// and an answer they did not try loses sooner.
+struct AnnouncedWin {
+    bool valid = false;
+    bool by_vct = false;
+    uint64_t key_after = 0;
+    uint16_t ply_after = 0, rule = 0, size = 0;
+    Colour engine = 0;
+};
+AnnouncedWin announced;
+
+void noteAnnouncedWin(const Position& pos, Colour engine, bool by_vct, Cell move) {
+    announced = {true,
+                 by_vct,
+                 pos.hash ^ ZobristKeys[engine][move],
+                 static_cast<uint16_t>(pos.ply + 1),
+                 pos.rule,
+                 pos.size,
+                 engine};
+}
+
+// Whether pos follows the win announced a decision ago (the move played and
+// one answer), and by_vct: which search proved it. The record serves one
+// decision. Only the sound searches announce a win that every answer leaves
+// standing.
+bool followsAnnouncedWin(const Position& pos, Colour engine, bool& by_vct) {
+    const AnnouncedWin a = announced;
+    announced.valid = false;
+    by_vct = a.by_vct;
+    if (!a.valid || !limits.sound_threats || pos.ply != a.ply_after + 1 || pos.rule != a.rule ||
+        pos.size != a.size || engine != a.engine)
+        return false;
+    const Cell answer = back(pos.played);
+    return answer < MAX_CELLS && pos.hash == (a.key_after ^ ZobristKeys[opp(engine)][answer]);
+}
 
 // The principal variation of the finished iteration, read from the table
 // after the root's best move: it stops at an empty entry, at a cell that is
@@ -159,9 +212,29 @@ Cell decide(Position& pos) {
     // writes only cells it tried, so the answer is always an empty cell.
     Cell threat_move = front(list);
     armThreatDeadline(pos, threatDeadline());
+    // Under a time limit the win announced a move ago, when the game
+    // follows it, is searched first, by the search that proved it and with
+    // the time it needs (announcedWinDeadline): a proven win must not be
+    // dropped because the budget ran out. Without a limit the stages below
+    // find it as they are.
+    bool by_vct = false;
+    if (followsAnnouncedWin(pos, engine, by_vct) && timeLimited()) {
+        armThreatDeadline(pos, announcedWinDeadline());
+        const Score v = by_vct ? findOwnVct(pos, engine, threads, threat_move)
+                               : searchVcf(pos, params.vcf_depth, engine, engine, threat_move, -SCORE_INF, SCORE_INF, true);
+        if (threatWin(pos, v)) {
+            std::fprintf(message_out, "MESSAGE %s %s!\n", colourName(pos, engine), by_vct ? "VCT" : "VCF");
+            noteAnnouncedWin(pos, engine, by_vct, threat_move);
+            return threat_move;
+        }
+        // Cut short after all: what is left of the budget goes to the stages.
+        threat_move = front(list);
+        armThreatDeadline(pos, threatDeadline());
+    }
     Score v = searchVcf(pos, params.vcf_depth, engine, engine, threat_move, -SCORE_INF, SCORE_INF, true);
     if (threatWin(pos, v)) {
         std::fprintf(message_out, "MESSAGE %s VCF!\n", colourName(pos, engine));
+        noteAnnouncedWin(pos, engine, false, threat_move);
         return threat_move;
     }
     // With them, 7: the tests of the moves after which the opponent wins by
@@ -172,6 +245,7 @@ Cell decide(Position& pos) {
         v = findOwnVct(pos, engine, threads, threat_move);
         if (threatWin(pos, v)) {
             std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(pos, engine));
+            noteAnnouncedWin(pos, engine, true, threat_move);
             return threat_move;
         }
         // The tests only prune root moves: a win they find in error drops a

@@ -430,6 +430,41 @@ TEST(DecisionDefaults, ANewProcessPlaysTheSoundThreatSearches) {
     EXPECT_EQ(by_default.lines[0], "OK");
 }
 
+// Late in a match the even share of the time left is nothing, and the
+// stages would find no win in it; a VCT announced a move ago is searched
+// first and given what it needs, so that the win goes on after any answer.
+// The same position met afresh (no win announced before it) gets the share
+// only, and the move that goes on is the one the untimed search finds.
+TEST(DecisionDefaults, AnAnnouncedWinIsNotDroppedForLackOfTime) {
+    const std::string settings = "START 15\nINFO timeout_match 100000\nINFO timeout_turn 5000\n";
+    const std::string white_vct = "7,5,1\n7,6,1\n5,7,1\n6,7,1\n0,0,2\n14,0,2\n0,14,2\n13,14,2\n14,14,2\n";
+    const Session first = runSession(settings + "BOARD\n" + white_vct + "DONE\n");
+    ASSERT_EQ(first.exit_code, 0);
+    ASSERT_EQ(first.lines.size(), 3u);
+    ASSERT_EQ(first.lines[1], "MESSAGE White VCT!");
+    const std::string move = first.lines[2];
+    const std::string answer = "8,4";
+    const std::string late = "INFO time_left 4000\n";
+
+    const Session followed = runSession(settings + "BOARD\n" + white_vct + "DONE\n" + late + "TURN " + answer + "\n");
+    ASSERT_EQ(followed.exit_code, 0);
+    ASSERT_EQ(followed.lines.size(), 5u);
+    EXPECT_EQ(followed.lines[2], move);
+    EXPECT_EQ(followed.lines[3], "MESSAGE White VCT!");
+
+    const Session untimed = runSession("START 15\nBOARD\n" + white_vct + "DONE\nTURN " + answer + "\n");
+    ASSERT_EQ(untimed.exit_code, 0);
+    ASSERT_EQ(untimed.lines.size(), 5u);
+    EXPECT_EQ(untimed.lines[3], "MESSAGE White VCT!");
+    EXPECT_EQ(followed.lines[4], untimed.lines[4]);
+
+    const Session afresh =
+        runSession(settings + late + "BOARD\n" + white_vct + move + ",1\n" + answer + ",2\nDONE\n");
+    ASSERT_EQ(afresh.exit_code, 0);
+    ASSERT_GE(afresh.lines.size(), 2u);
+    for (const std::string& line : afresh.lines) EXPECT_NE(line, "MESSAGE White VCT!");
+}
+
 int searchDepth(const Reply& r) {
     int depth = -1;
     if (r.messages.size() != 1 || std::sscanf(r.messages[0].c_str(), "MESSAGE Alpha-Beta search %d ply", &depth) != 1)
