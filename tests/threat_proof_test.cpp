@@ -97,7 +97,9 @@ struct Source {
 const Source SOURCES[] = {
     {"piskvork_openings_15x15.txt", 0, 15}, {"piskvork_openings_15x15.txt", 1, 15},
     {"renju_26_standard_openings_15x15.txt", 4, 15}, {"piskvork_openings_20x20.txt", 0, 20},
-    {"piskvork_openings_20x20.txt", 1, 20},
+    {"piskvork_openings_20x20.txt", 1, 20},  {"piskvork_openings_15x15.txt", 8, 15},
+    {"piskvork_openings_15x15.txt", 9, 15},  {"piskvork_openings_20x20.txt", 8, 20},
+    {"piskvork_openings_20x20.txt", 9, 20},
 };
 
 int envInt(const char* name, int fallback) {
@@ -105,9 +107,21 @@ int envInt(const char* name, int fallback) {
     return v != nullptr ? std::atoi(v) : fallback;
 }
 
+// Whether the blank-separated numbers of list include rule.
+bool listsRule(const char* list, int rule) {
+    for (char* end = nullptr;; list = end) {
+        const long r = std::strtol(list, &end, 10);
+        if (end == list) return false;
+        if (r == rule) return true;
+    }
+}
+
 void selfPlayCorpus(Tally& vcf, Tally& vct, Tally& first_vcf, Tally& first_vct) {
     const int games = envInt("PROOF_GAMES", 0), plies = envInt("PROOF_PLIES", 60);
+    // PROOF_RULES="8 9" keeps those rules alone.
+    const char* rules = std::getenv("PROOF_RULES");
     for (const Source& s : SOURCES) {
+        if (rules != nullptr && !listsRule(rules, s.rule)) continue;
         const std::vector<std::string> openings = openingLines(s.file, static_cast<size_t>(games) * 7 + 1);
         for (int g = 0; g < games && static_cast<size_t>(g * 7) < openings.size(); ++g) {
             const std::string& opening = openings[static_cast<size_t>(g * 7)];
@@ -175,7 +189,8 @@ TEST_F(ThreatProof, ReportedPositionsHoldOnlyProvedWins) {
 }
 
 // The self-play corpus takes minutes: on demand, PROOF_GAMES=N games per
-// rule and board (PROOF_PLIES plies each, 60 by default). The first
+// rule and board (PROOF_PLIES plies each, 60 by default; PROOF_RULES picks
+// rules). The first
 // searches run on the same positions for comparison, unasserted.
 TEST_F(ThreatProof, EverySelfPlayWinHolds) {
     if (envInt("PROOF_GAMES", 0) == 0) GTEST_SKIP() << "set PROOF_GAMES to run the self-play corpus";
