@@ -188,6 +188,27 @@ TEST_F(ThreatProof, ReportedPositionsHoldOnlyProvedWins) {
     EXPECT_EQ(sound_vct.wins, sound_vct.confirmed);
 }
 
+// The proof knows the caro four's second block: a four-three whose four is
+// stopped at the far end of its five (and the block makes an open four) is
+// a win in five plies under free-style and none under caro; the searches
+// say the same.
+TEST_F(ThreatProof, CaroFourThreeRefutedAtTheFarEnd) {
+    const char* moves = "3,7 2,7 4,7 8,8 5,7 8,9 6,8 8,10 6,9 14,14";
+    for (const uint16_t rule : {0, 8, 9}) {
+        SCOPED_TRACE("rule " + std::to_string(rule));
+        newGame(rule, 15);
+        ASSERT_TRUE(playMoves(moves));
+        EXPECT_EQ(proveWin(5, 1, 20000), rule == 0 ? Verdict::CONFIRMED : Verdict::REFUTED);
+        Cell move = NONE16;
+        armThreatDeadline(pos, NO_DEADLINE);
+        const Score v = searchVcf(pos, 30, pos.side_to_move, pos.side_to_move, move, -SCORE_INF, SCORE_INF, true);
+        EXPECT_EQ(v > WIN_THRESHOLD, rule == 0);
+        Tally vcf, vct;
+        checkPosition(vcf, vct, "far end");
+        EXPECT_EQ(vcf.wins + vct.wins, vcf.confirmed + vct.confirmed);
+    }
+}
+
 // The self-play corpus takes minutes: on demand, PROOF_GAMES=N games per
 // rule and board (PROOF_PLIES plies each, 60 by default; PROOF_RULES picks
 // rules). The first
