@@ -4,6 +4,7 @@
 #include "patterns/line_patterns.h"
 #include "patterns/threat_bookkeeping.h"
 #include "position/move_making.h"
+#include "position/position.h"
 
 namespace {
 
@@ -74,42 +75,60 @@ bool caroStoneWins(const Position& pos, Cell cell, Colour colour) {
 CaroFourReplies caroFourReplies(Position& pos, Colour colour) {
     CaroFourReplies r{0, NONE16, 0, {NONE16, NONE16}};
     const int n = pos.size;
-    // The cells where colour wins lie on the lines of its five cells, at most
-    // five steps from one: each is counted once, at the first five cell of
-    // its line in the candidates' order that reaches it.
     uint64_t seen[(MAX_CELLS + 63) / 64] = {};
     bool first = true;
+    // Counts the empty cell f once if colour wins there, keeping the stops
+    // of every win so far that stop this one too.
+    const auto consider = [&](Cell f) {
+        if (pos.board[f] != 0 || (seen[f >> 6] >> (f & 63) & 1)) return;
+        Cell stops[2] = {NONE16, NONE16};
+        const int count = stopsOf(pos, f, colour, stops);
+        if (count == 0) return;
+        seen[f >> 6] |= uint64_t{1} << (f & 63);
+        if (r.wins++ == 0) r.first_win = f;
+        if (first) {
+            r.count = count;
+            r.cells[0] = stops[0];
+            r.cells[1] = stops[1];
+            first = false;
+            return;
+        }
+        int kept = 0;
+        for (int i = 0; i < r.count; ++i)
+            if (r.cells[i] == stops[0] || (count == 2 && r.cells[i] == stops[1])) r.cells[kept++] = r.cells[i];
+        r.count = kept;
+    };
     const CellList& candidates = currentCandidates(pos);
+    if (pos.threat_counters[pos.ply][colour - 1][OPEN_FOUR] > 0) {
+        // An open four marks no five cell: every candidate is tried.
+        FOR_EACH_CELL(e, candidates) consider(e);
+        return r;
+    }
+    // Otherwise the cells where colour wins lie on the lines of its five
+    // cells, at most five steps from one.
     FOR_EACH_CELL(e, candidates) {
         const uint64_t bits = (pos.cell_masks[e] & keyBits(colour, FIVE_CELL)) >> (32 * (colour - 1) + 4 * FIVE_CELL);
         if (bits == 0) continue;
+        const int x0 = e % n, y0 = e / n;
         for (int d = 0; d < 4; ++d) {
             if (!(bits >> d & 1)) continue;
-            const int x0 = e % n, y0 = e / n;
             for (int k = -5; k <= 5; ++k) {
                 const int x = x0 + k * DX[d], y = y0 + k * DY[d];
-                if (x < 0 || y < 0 || x >= n || y >= n) continue;
-                const Cell f = static_cast<Cell>(x + y * n);
-                if (pos.board[f] != 0 || (seen[f >> 6] >> (f & 63) & 1)) continue;
-                Cell stops[2] = {NONE16, NONE16};
-                const int count = stopsOf(pos, f, colour, stops);
-                if (count == 0) continue;
-                seen[f >> 6] |= uint64_t{1} << (f & 63);
-                if (r.wins++ == 0) r.first_win = f;
-                if (first) {
-                    r.count = count;
-                    r.cells[0] = stops[0];
-                    r.cells[1] = stops[1];
-                    first = false;
-                    continue;
-                }
-                // Keep the stops of every win so far that stop this one too.
-                int kept = 0;
-                for (int i = 0; i < r.count; ++i)
-                    if (r.cells[i] == stops[0] || (count == 2 && r.cells[i] == stops[1])) r.cells[kept++] = r.cells[i];
-                r.count = kept;
+                if (x >= 0 && y >= 0 && x < n && y < n) consider(static_cast<Cell>(x + y * n));
             }
         }
     }
     return r;
+}
+
+Cell caroStraightFourCell(Position& pos, Colour colour) {
+    for (int e = 0; e < pos.size * pos.size; ++e) {
+        const Cell c = static_cast<Cell>(e);
+        if (pos.board[c] != 0 || !isKeyCell(pos, c, colour, THREE_DEFENCE_CELL)) continue;
+        makeMove(pos, c, colour);
+        const CaroFourReplies replies = caroFourReplies(pos, colour);
+        unmakeMove(pos);
+        if (replies.wins > 0 && replies.count == 0) return c;
+    }
+    return NONE16;
 }

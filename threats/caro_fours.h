@@ -24,3 +24,8 @@ struct CaroFourReplies {
     Cell cells[2];
 };
 CaroFourReplies caroFourReplies(Position& pos, Colour colour);
+
+// A cell where a stone of colour makes a four that no one stone stops,
+// counted on the board (the live threes' defence cells are tried, in cell
+// order), or NONE16. Trial stones by full makes; pos is left as found.
+Cell caroStraightFourCell(Position& pos, Colour colour);
