@@ -238,6 +238,21 @@ TEST_P(Caro, RuleValuesTheEngineCannotPlayAreRefused) {
     }
 }
 
+// On 20 x 20 a row holds stretches of 16 cells and more: . O O O O . X
+// from (10,0) to the engine's stone at (16,0) is such a stretch's end. O's
+// five at (15,0) would be blocked by (16,0), so a stone at (10,0) stops both
+// of O's fives, and one at (15,0) stops neither.
+TEST(CaroLongLines, AFourAgainstAStoneOnALongLineIsStoppedAtItsFarEnd) {
+    const Case c{"FourAgainstAStoneOnALongLine",
+                 {{16, 0}, {10, 10}, {3, 14}, {1, 5}},
+                 {{11, 0}, {12, 0}, {13, 0}, {14, 0}},
+                 {{8, DEFENDS}, {9, DEFENDS}}};
+    for (const auto& [rule, expect] : c.expected) {
+        SCOPED_TRACE("rule " + std::to_string(rule));
+        judge(c, 20, rule, expect, ask("START 20\nINFO rule " + std::to_string(rule) + "\n", c));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Boards, Caro, ::testing::Values(15, 20),
                          [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param) + "x" + std::to_string(p.param); });
 

@@ -678,8 +678,10 @@ TEST(LinePatterns, CaroTablesAreAsRightAsTheBaseRulesOnEveryCodeAndEndKind) {
     }
 }
 
-// Stretches of 16 cells and more (20 x 20 only) read the base rule's tables
-// whatever their ends, which classify as free-style or exact five.
+// Stretches of 16 cells and more (20 x 20 only) read the base rule's tables,
+// which classify as free-style or exact five, unless a stone stands near a
+// stone end (the bookkeeping classifies those itself: see
+// CaroEndsMatterOnlyNearAStoneEnd).
 TEST(LinePatterns, LongCaroStretchesReadTheBaseTables) {
     for (const uint16_t rule : {8, 9}) {
         useLineTables(rule);

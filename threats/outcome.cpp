@@ -189,16 +189,10 @@ uint16_t checkCaroOutcome(Position& pos, Colour a, uint16_t& distance) {
     const Colour o = opp(a);
     const uint16_t r = checkOutcome(pos, a, distance);
     const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
-    // On 20 x 20 the stretches of 16 cells and more read the base rule's
-    // tables, whose open fours and live threes next to a stone of the other
-    // colour may be stopped by one stone: there they are counted on the
-    // board too.
-    const bool long_lines = pos.size == 20;
-    if (r == o && distance == 2 && (long_lines || theirs[OPEN_FOUR] == 0)) {
+    if (r == o && distance == 2 && theirs[OPEN_FOUR] == 0) {
         const CaroFourReplies replies = caroFourReplies(pos, o);
         if (replies.wins == 0 || replies.count > 0) return OUTCOME_NONE;
     }
-    if (r == a && distance == 3 && long_lines && caroStraightFourCell(pos, a) == NONE16) return OUTCOME_NONE;
     return r;
 }
 

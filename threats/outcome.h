@@ -81,8 +81,7 @@ Cell straightFourCell(Position& pos, Colour colour);
 uint16_t checkExactOutcome(Position& pos, Colour a, uint16_t& distance);
 
 // checkOutcome under caro, where the opponent's two fours win only when no
-// one stone stops both (counted on the board); on 20 x 20 an open four and
-// a live three are counted on the board as well. Full makes only.
+// one stone stops both (counted on the board). Full makes only.
 uint16_t checkCaroOutcome(Position& pos, Colour a, uint16_t& distance);
 
 // The outcome test of the threat searches. Under free-style the counters'

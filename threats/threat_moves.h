@@ -71,18 +71,14 @@ inline Cell blockOfFour(Position& pos, Colour colour, bool at_root) {
 // move) reads more than the counters: the exact foul test of the last stone
 // (Renju), or a straight-four cell for a live three (rule 1, and the first
 // player under Renju); under caro, checkCaroOutcome's count on the board of
-// what stops the opponent's fours and of a live three's straight four.
+// what stops the opponent's two fours.
 inline bool leafNeedsBoard(const Position& pos, Colour a) {
     const Colour o = opp(a), b = pos.first_colour, w = opp(b);
     const int8_t (*t)[PATTERN_KIND_COUNT] = pos.threat_counters[pos.ply];
     const int8_t (*dl)[PATTERN_KIND_COUNT] = pos.last_move_delta;
     if (t[0][FIVE] > 0 || t[1][FIVE] > 0) return false;
-    if (isCaroRule(pos.rule)) {
-        if (t[a - 1][OPEN_FOUR] + t[a - 1][FOUR] > 0) return false;
-        if (pos.size != 20) return t[o - 1][OPEN_FOUR] == 0 && t[o - 1][FOUR] >= 2;
-        return t[o - 1][OPEN_FOUR] > 0 || t[o - 1][FOUR] >= 2 ||
-               (t[o - 1][FOUR] == 0 && t[a - 1][OPEN_THREE_WIDE] + t[a - 1][OPEN_THREE_NARROW] > 0);
-    }
+    if (isCaroRule(pos.rule))
+        return t[a - 1][OPEN_FOUR] + t[a - 1][FOUR] == 0 && t[o - 1][OPEN_FOUR] == 0 && t[o - 1][FOUR] >= 2;
     if (pos.rule == 4) {
         if (t[w - 1][OVERLINE] > 0 || t[b - 1][OVERLINE] > 0) return false;
         if (dl[b - 1][OPEN_FOUR] + dl[b - 1][FOUR] >= 2 ||
