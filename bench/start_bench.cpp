@@ -10,6 +10,9 @@
 //   START 15 / START 20: from starting the process to its "OK";
 //   rule 1 on 20: from sending "INFO rule 1" after START 20 to the reply of
 //   the ABOUT sent with it (the rebuild of every 20 x 20 table);
+//   caro on 15 / 20: the same for "INFO rule 8" after START 15, and after
+//   the rule 1 above (the caro tables by end kind besides the base rule's),
+//   with the memory after each;
 //   RESTART, START 20 again: after a decision searched to a fixed depth on
 //   a 20 x 20 board, to the "OK" (the new-game reset, with the table
 //   cleared), with the default table and with a 1 MiB one.
@@ -35,9 +38,10 @@ double median(std::vector<double> v) {
 }
 
 struct Figures {
-    std::vector<double> start15, start20, rule20;
+    std::vector<double> start15, start20, rule20, caro15, caro20;
     std::vector<double> restart, start_again, restart_small, start_again_small;
     long size15_kb = 0, peak15_kb = 0, size20_kb = 0, peak20_kb = 0;
+    long caro15_kb = 0, caro_peak15_kb = 0, caro20_kb = 0, caro_peak20_kb = 0;
 };
 
 // Sends text and waits for a reply line; the time from the send, or -1.
@@ -76,6 +80,9 @@ bool runOnce(const char* engine, Figures& f) {
     const double s15 = timedReply(e, "START 15\n", t0);
     f.size15_kb = processStatusKb(e, "VmSize");
     f.peak15_kb = processStatusKb(e, "VmPeak");
+    const double c15 = timedReply(e, "INFO rule 8\nABOUT\n", Clock::now());
+    f.caro15_kb = processStatusKb(e, "VmSize");
+    f.caro_peak15_kb = processStatusKb(e, "VmPeak");
     closeAndWait(e);
     remainingOutput(e);
 
@@ -89,9 +96,14 @@ bool runOnce(const char* engine, Figures& f) {
     if (!sendText(g, "INFO hash_size 1024\n") || !timedResets(g, f.restart_small, f.start_again_small)) return false;
     if (!sendText(g, "INFO hash_size 0\n")) return false;
     const double r20 = timedReply(g, "INFO rule 1\nABOUT\n", Clock::now());
+    const double c20 = timedReply(g, "INFO rule 8\nABOUT\n", Clock::now());
+    f.caro20_kb = processStatusKb(g, "VmSize");
+    f.caro_peak20_kb = processStatusKb(g, "VmPeak");
     closeAndWait(g);
     remainingOutput(g);
-    if (s15 < 0 || s20 < 0 || r20 < 0) return false;
+    if (s15 < 0 || s20 < 0 || r20 < 0 || c15 < 0 || c20 < 0) return false;
+    f.caro15.push_back(c15);
+    f.caro20.push_back(c20);
     f.start15.push_back(s15);
     f.start20.push_back(s20);
     f.rule20.push_back(r20);
@@ -123,12 +135,18 @@ int main(int argc, char** argv) {
         const auto row = [](const char* name, const std::vector<double>& v, const std::vector<double>& b) {
             std::printf("  %-21s %7.2f  (%.2f)\n", name, median(v), median(v) / median(b));
         };
+        row("caro on 15 x 15", f.caro15, base.caro15);
+        row("rule 1 -> caro on 20", f.caro20, base.caro20);
         row("RESTART", f.restart, base.restart);
         row("START 20 again", f.start_again, base.start_again);
         row("RESTART, 1 MiB table", f.restart_small, base.restart_small);
         row("START 20, 1 MiB table", f.start_again_small, base.start_again_small);
         std::printf("  after START 15: VmSize %.1f MiB, VmPeak %.1f MiB\n", f.size15_kb / 1024.0, f.peak15_kb / 1024.0);
         std::printf("  after START 20: VmSize %.1f MiB, VmPeak %.1f MiB\n", f.size20_kb / 1024.0, f.peak20_kb / 1024.0);
+        std::printf("  after caro on 15: VmSize %.1f MiB, VmPeak %.1f MiB\n", f.caro15_kb / 1024.0,
+                    f.caro_peak15_kb / 1024.0);
+        std::printf("  after caro on 20: VmSize %.1f MiB, VmPeak %.1f MiB\n", f.caro20_kb / 1024.0,
+                    f.caro_peak20_kb / 1024.0);
     }
     return 0;
 }

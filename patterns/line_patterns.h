@@ -119,7 +119,8 @@ inline constexpr bool closedForGood(uint16_t rule, int length, unsigned ends) {
 // by their ends (4 x 4.2 MiB, built when caro is taken up); under caro
 // line_tables hold the base rule's classification (free-style for 8, exact
 // five for 9), which stretches of 16 cells and more, on 20 x 20, read
-// whatever their ends. The other rules need not look here.
+// whatever their ends (the bookkeeping classifies those with a stone within
+// three cells of a stone end itself). The other rules need not look here.
 extern const LineEntry* stretch_tables[STRETCH_END_KINDS][21];
 
 // Points stretch_tables at line_tables as they are now for rule, building

@@ -13,18 +13,39 @@ namespace {
 
 inline bool boardSupported(const Position& pos) { return pos.size == 15 || pos.size == 20; }
 
+// Under caro a stretch of 16 cells or more (20 x 20 only) reads the base
+// rule's tables, which its ends leave right unless one of its stones stands
+// within three cells of an end that is the other colour's stone (where a
+// five touching that stone may be stopped at its other end too). Those are
+// classified when they are looked up, into the caller's scratch entry (on
+// its stack: each thread has its own).
+
+inline bool nearStoneEnd(uint32_t code, int length, unsigned ends) {
+    return ((ends & STONE_BELOW) && (code & 7u) != 0) || ((ends & STONE_ABOVE) && (code >> (length - 3) & 7u) != 0);
+}
+
+const LineEntry* longCaroEntry(uint16_t rule, uint32_t code, int length, unsigned ends, LineEntry& scratch) {
+    classifyLine(scratch, code, length, rule, ends);
+    return &scratch;
+}
+
 // Under Renju only the first player's lines are classified with the exact
 // rule; the second player's come from the free-style tables, so only the
 // first player can have an overline. Under caro the stretch's ends (from
 // line position first, on a line whose last position is last) choose among
 // the stretch tables. nullptr: no entry of that length.
-inline const LineEntry* entryFor(const Position& pos, Colour colour, int first, int length, int last, uint32_t code) {
+inline const LineEntry* entryFor(const Position& pos, Colour colour, int first, int length, int last, uint32_t code,
+                                 LineEntry& scratch) {
     if (pos.rule == 4 && colour != pos.first_colour) {
         if (length > 15) return nullptr;
         return &freestyle_tables[length][code];
     }
     if (length > 20) return nullptr;
-    if (isCaroRule(pos.rule)) return &stretch_tables[stretchEnds(first, length, last)][length][code];
+    if (isCaroRule(pos.rule)) {
+        const unsigned ends = stretchEnds(first, length, last);
+        if (length > 15 && nearStoneEnd(code, length, ends)) return longCaroEntry(pos.rule, code, length, ends, scratch);
+        return &stretch_tables[ends][length][code];
+    }
     return &line_tables[length][code];
 }
 
@@ -37,7 +58,8 @@ void updateLine(Position& pos, Cell start, int length, int step, Colour colour, 
     const uint32_t line = pos.line_stones[colour - 1][d][g.line_first[d][start]];
     const int first = g.line_pos[d][start];
     const uint32_t code = (line >> first) & ((1u << length) - 1);
-    const LineEntry* entry = entryFor(pos, colour, first, length, g.line_length[d][start] - 1, code);
+    LineEntry scratch;
+    const LineEntry* entry = entryFor(pos, colour, first, length, g.line_length[d][start] - 1, code, scratch);
     if (!entry) return;
     int8_t* delta = pos.last_move_delta[colour - 1];
     const int shift = 32 * (colour - 1) + d;
@@ -113,10 +135,11 @@ inline RowPair rowsOf(Colour a, KindLanes own, KindLanes other) {
 // The table entry of one stretch (from line position first, length cells,
 // stones line_bits of the whole line, whose last position is last), or
 // nullptr when it is too short or has none.
-const LineEntry* stretchEntry(const Position& pos, Colour colour, int first, int length, int last, uint32_t line_bits) {
+const LineEntry* stretchEntry(const Position& pos, Colour colour, int first, int length, int last, uint32_t line_bits,
+                              LineEntry& scratch) {
     if (length < 5) return nullptr;
     const uint32_t code = (line_bits >> first) & ((1u << length) - 1);
-    return entryFor(pos, colour, first, length, last, code);
+    return entryFor(pos, colour, first, length, last, code, scratch);
 }
 
 void countKinds(int8_t* lanes, const LineEntry* entry, int sign) {
@@ -146,16 +169,16 @@ struct TouchedStretches {
 };
 
 TouchedStretches touchedStretches(const Position& pos, Cell t, Colour a, int d, const LineCoords& g, uint32_t line_a,
-                                  uint32_t line_o) {
+                                  uint32_t line_o, LineEntry (&scratch)[5]) {
     const Colour o = opp(a);
     const int at = g.line_pos[d][t], last = g.line_length[d][t] - 1;
     const PositionSpan own = spanBetween(line_o, at, last), other = spanBetween(line_a, at, last);
     const int own_length = own.hi - own.lo + 1;
-    return {stretchEntry(pos, a, own.lo, own_length, last, line_a),
-            stretchEntry(pos, a, own.lo, own_length, last, line_a | 1u << at),
-            stretchEntry(pos, o, other.lo, other.hi - other.lo + 1, last, line_o),
-            stretchEntry(pos, o, other.lo, at - other.lo, last, line_o),
-            stretchEntry(pos, o, at + 1, other.hi - at, last, line_o),
+    return {stretchEntry(pos, a, own.lo, own_length, last, line_a, scratch[0]),
+            stretchEntry(pos, a, own.lo, own_length, last, line_a | 1u << at, scratch[1]),
+            stretchEntry(pos, o, other.lo, other.hi - other.lo + 1, last, line_o, scratch[2]),
+            stretchEntry(pos, o, other.lo, at - other.lo, last, line_o, scratch[3]),
+            stretchEntry(pos, o, at + 1, other.hi - at, last, line_o, scratch[4]),
             own.lo,
             other.lo,
             at + 1};
@@ -220,6 +243,7 @@ void sumGains(Position& pos, Cell t, const LineCoords& g, const GainKeyCells* (&
         const int first = g.line_first[d][t];
         const uint32_t line_a = pos.line_stones[a - 1][d][first], line_o = pos.line_stones[o - 1][d][first];
         const uint64_t key = context | line_a | uint64_t{line_o} << 20;
+        LineEntry scratch[5];  // the caro entries classified on lookup
         const uint64_t* ways = pos.gain_keys[a - 1][t][d];
         uint8_t& ready = pos.gain_key_cells_ready[a - 1][t][d];
         // No key is in two ways of a slot: a way is filled only when none holds it.
@@ -229,7 +253,7 @@ void sumGains(Position& pos, Cell t, const LineCoords& g, const GainKeyCells* (&
         int w = std::countr_zero(hits);
         if (hits == 0) {
             w = pos.gain_ways_filled[a - 1][t][d]++ % GAIN_WAYS;
-            const TouchedStretches s = touchedStretches(pos, t, a, d, g, line_a, line_o);
+            const TouchedStretches s = touchedStretches(pos, t, a, d, g, line_a, line_o, scratch);
             workOutLanes(pos.gain_ways[a - 1][t][d][w].lanes, s);
             pos.gain_keys[a - 1][t][d][w] = key;
             ready = static_cast<uint8_t>(ready & ~(1u << w));
@@ -238,7 +262,7 @@ void sumGains(Position& pos, Cell t, const LineCoords& g, const GainKeyCells* (&
                 ready = static_cast<uint8_t>(ready | 1u << w);
             }
         } else if (KEYS && !(ready >> w & 1)) {
-            workOutKeyCells(pos.gain_ways[a - 1][t][d][w].keys, touchedStretches(pos, t, a, d, g, line_a, line_o));
+            workOutKeyCells(pos.gain_ways[a - 1][t][d][w].keys, touchedStretches(pos, t, a, d, g, line_a, line_o, scratch));
             ready = static_cast<uint8_t>(ready | 1u << w);
         }
         if constexpr (KEYS) key_cells[d] = &pos.gain_ways[a - 1][t][d][w].keys;

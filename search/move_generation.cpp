@@ -17,7 +17,14 @@ bool restrictToThreatReplies(Position& pos, Colour a) {
     const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
     CellList& list = pos.move_list[pos.ply];
     const CellList& candidates = pos.candidates;
-    if (theirs[FOUR] > 0) {
+    if (theirs[FOUR] > 0 && isCaroRule(pos.rule)) {
+        // Under caro every cell that stops the fours; where none does, one
+        // block for the search to see the loss.
+        const CaroFourReplies replies = caroFourReplies(pos, o);
+        for (int i = 0; i < replies.count; ++i) pushBack(list, replies.cells[i]);
+        if (replies.count == 0 && replies.first_win != NONE16) pushBack(list, replies.first_win);
+        if (list.count > 0) return true;
+    } else if (theirs[FOUR] > 0) {
         // One block suffices to search: a second four is already lost.
         const Cell block = firstFiveCell(pos, o);
         if (block != NONE16) {

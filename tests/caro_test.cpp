@@ -73,6 +73,22 @@ const std::vector<Case>& cases() {
          {{5, 7}, {6, 7}, {7, 7}, {10, 9}, {11, 10}},
          {{3, 7}, {9, 7}, {14, 14}, {12, 14}, {14, 12}},
          {{0, CLAIMS}, {1, CLAIMS}, {8, NO_CLAIM}, {9, NO_CLAIM}}},
+        // O X X X . . on row 7 with X's two stones above (6,7), O's open
+        // three in column 8: (6,7) is a four and a three. Under caro the four
+        // is stopped at (8,7) as well as at (7,7) (the five would be blocked
+        // at both ends), and (8,7) makes O's open four: no forced win.
+        {"FourThreeRefutedAtTheFarEnd",
+         {{3, 7}, {4, 7}, {5, 7}, {6, 8}, {6, 9}},
+         {{2, 7}, {8, 8}, {8, 9}, {8, 10}, {14, 14}},
+         {{0, CLAIMS}, {1, CLAIMS}, {8, NO_CLAIM}, {9, NO_CLAIM}}},
+        // The same with the colours changed and the four made: X O O O O .
+        // on row 7, O's three in column 6. Blocking (7,7) lets O's three
+        // become an open four; under caro (8,7) stops the four and makes
+        // X's own open four.
+        {"OnlyTheFarEndStopsTheFour",
+         {{2, 7}, {8, 8}, {8, 9}, {8, 10}, {14, 0}, {14, 2}},
+         {{3, 7}, {4, 7}, {5, 7}, {6, 7}, {6, 8}, {6, 9}},
+         {{0, DEFENDS}, {1, DEFENDS}, {8, BLOCKS}, {9, BLOCKS}}},
     };
     return all;
 }
@@ -187,6 +203,21 @@ TEST_P(Caro, PositionsSayWhatTheirNamesSay) {
         JudgedBoard b = judgedBoard(all[5], size);
         b.cells[static_cast<size_t>(8 + 7 * size)] = 1;
         EXPECT_EQ(winningCells(b, 1, rule).empty(), rule >= 8) << "four-three, rule " << rule;
+        // X's stone on the far end (8,7) leaves O's five at (7,7) blocked at
+        // both ends; the same stone on (7,7) leaves O its open four.
+        JudgedBoard far = judgedBoard(all[7], size);
+        far.cells[static_cast<size_t>(8 + 7 * size)] = 1;
+        EXPECT_EQ(winningCells(far, 2, rule).empty(), rule >= 8) << "far end, rule " << rule;
+        JudgedBoard near = judgedBoard(all[7], size);
+        near.cells[static_cast<size_t>(7 + 7 * size)] = 1;
+        EXPECT_TRUE(winningCells(near, 2, rule).empty() && canMakeTwoWinningCells(near, 2, rule)) << "rule " << rule;
+        // After the four-three (6,7), O's far-end stone (8,7) leaves X no
+        // winning cell under caro and O an open four.
+        JudgedBoard refuted = judgedBoard(all[6], size);
+        refuted.cells[static_cast<size_t>(6 + 7 * size)] = 1;
+        refuted.cells[static_cast<size_t>(8 + 7 * size)] = 2;
+        EXPECT_EQ(winningCells(refuted, 1, rule).empty(), rule >= 8) << "four-three, rule " << rule;
+        EXPECT_GE(winningCells(refuted, 2, rule).size(), 2u) << "rule " << rule;
     }
 }
 
@@ -204,6 +235,21 @@ TEST_P(Caro, RuleValuesTheEngineCannotPlayAreRefused) {
         Answer rest = a;
         rest.other.clear();
         judge(c, size, 8, BLOCKS, rest);
+    }
+}
+
+// On 20 x 20 a row holds stretches of 16 cells and more: . O O O O . X
+// from (10,0) to the engine's stone at (16,0) is such a stretch's end. O's
+// five at (15,0) would be blocked by (16,0), so a stone at (10,0) stops both
+// of O's fives, and one at (15,0) stops neither.
+TEST(CaroLongLines, AFourAgainstAStoneOnALongLineIsStoppedAtItsFarEnd) {
+    const Case c{"FourAgainstAStoneOnALongLine",
+                 {{16, 0}, {10, 10}, {3, 14}, {1, 5}},
+                 {{11, 0}, {12, 0}, {13, 0}, {14, 0}},
+                 {{8, DEFENDS}, {9, DEFENDS}}};
+    for (const auto& [rule, expect] : c.expected) {
+        SCOPED_TRACE("rule " + std::to_string(rule));
+        judge(c, 20, rule, expect, ask("START 20\nINFO rule " + std::to_string(rule) + "\n", c));
     }
 }
 

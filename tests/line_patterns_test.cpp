@@ -678,8 +678,10 @@ TEST(LinePatterns, CaroTablesAreAsRightAsTheBaseRulesOnEveryCodeAndEndKind) {
     }
 }
 
-// Stretches of 16 cells and more (20 x 20 only) read the base rule's tables
-// whatever their ends, which classify as free-style or exact five.
+// Stretches of 16 cells and more (20 x 20 only) read the base rule's tables,
+// which classify as free-style or exact five, unless a stone stands near a
+// stone end (the bookkeeping classifies those itself: see
+// CaroEndsMatterOnlyNearAStoneEnd).
 TEST(LinePatterns, LongCaroStretchesReadTheBaseTables) {
     for (const uint16_t rule : {8, 9}) {
         useLineTables(rule);
@@ -765,3 +767,29 @@ TEST(LinePatterns, DISABLED_FiguresOverEveryCode) {
 }
 
 }  // namespace
+
+// Where the ends of a stretch change its caro classification: only where a
+// stone of the stretch stands within three cells of an end that is the
+// other colour's stone (the rows of five that touch that stone). So the
+// base tables that stretches of 16 cells and more read are right under caro
+// except where a stone stands that close to such an end.
+TEST(LinePatterns, CaroEndsMatterOnlyNearAStoneEnd) {
+    for (const uint16_t rule : {8, 9}) {
+        useLineTables(rule);
+        long near = 0;
+        for (int length = 6; length <= 15; ++length)
+            for (unsigned ends = STONE_BELOW; ends < STRETCH_END_KINDS; ++ends)
+                for (uint32_t code = 1; code < (1u << length); ++code) {
+                    LineEntry by_ends, by_edges;
+                    classifyLine(by_ends, code, length, rule, ends);
+                    classifyLine(by_edges, code, length, rule, EDGE_ENDS);
+                    if (sameEntry(by_ends, by_edges)) continue;
+                    const bool below = (ends & STONE_BELOW) && std::countr_zero(code) < 3;
+                    const bool above = (ends & STONE_ABOVE) && std::countl_zero(code << (32 - length)) < 3;
+                    EXPECT_TRUE(below || above) << "rule " << rule << " " << kEndNames[ends] << " "
+                                                << patternText(code, length);
+                    ++near;
+                }
+        EXPECT_GT(near, 0) << "rule " << rule;
+    }
+}

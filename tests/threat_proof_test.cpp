@@ -97,7 +97,9 @@ struct Source {
 const Source SOURCES[] = {
     {"piskvork_openings_15x15.txt", 0, 15}, {"piskvork_openings_15x15.txt", 1, 15},
     {"renju_26_standard_openings_15x15.txt", 4, 15}, {"piskvork_openings_20x20.txt", 0, 20},
-    {"piskvork_openings_20x20.txt", 1, 20},
+    {"piskvork_openings_20x20.txt", 1, 20},  {"piskvork_openings_15x15.txt", 8, 15},
+    {"piskvork_openings_15x15.txt", 9, 15},  {"piskvork_openings_20x20.txt", 8, 20},
+    {"piskvork_openings_20x20.txt", 9, 20},
 };
 
 int envInt(const char* name, int fallback) {
@@ -105,9 +107,21 @@ int envInt(const char* name, int fallback) {
     return v != nullptr ? std::atoi(v) : fallback;
 }
 
+// Whether the blank-separated numbers of list include rule.
+bool listsRule(const char* list, int rule) {
+    for (char* end = nullptr;; list = end) {
+        const long r = std::strtol(list, &end, 10);
+        if (end == list) return false;
+        if (r == rule) return true;
+    }
+}
+
 void selfPlayCorpus(Tally& vcf, Tally& vct, Tally& first_vcf, Tally& first_vct) {
     const int games = envInt("PROOF_GAMES", 0), plies = envInt("PROOF_PLIES", 60);
+    // PROOF_RULES="8 9" keeps those rules alone.
+    const char* rules = std::getenv("PROOF_RULES");
     for (const Source& s : SOURCES) {
+        if (rules != nullptr && !listsRule(rules, s.rule)) continue;
         const std::vector<std::string> openings = openingLines(s.file, static_cast<size_t>(games) * 7 + 1);
         for (int g = 0; g < games && static_cast<size_t>(g * 7) < openings.size(); ++g) {
             const std::string& opening = openings[static_cast<size_t>(g * 7)];
@@ -174,8 +188,30 @@ TEST_F(ThreatProof, ReportedPositionsHoldOnlyProvedWins) {
     EXPECT_EQ(sound_vct.wins, sound_vct.confirmed);
 }
 
+// The proof knows the caro four's second block: a four-three whose four is
+// stopped at the far end of its five (and the block makes an open four) is
+// a win in five plies under free-style and none under caro; the searches
+// say the same.
+TEST_F(ThreatProof, CaroFourThreeRefutedAtTheFarEnd) {
+    const char* moves = "3,7 2,7 4,7 8,8 5,7 8,9 6,8 8,10 6,9 14,14";
+    for (const uint16_t rule : {0, 8, 9}) {
+        SCOPED_TRACE("rule " + std::to_string(rule));
+        newGame(rule, 15);
+        ASSERT_TRUE(playMoves(moves));
+        EXPECT_EQ(proveWin(5, 1, 20000), rule == 0 ? Verdict::CONFIRMED : Verdict::REFUTED);
+        Cell move = NONE16;
+        armThreatDeadline(pos, NO_DEADLINE);
+        const Score v = searchVcf(pos, 30, pos.side_to_move, pos.side_to_move, move, -SCORE_INF, SCORE_INF, true);
+        EXPECT_EQ(v > WIN_THRESHOLD, rule == 0);
+        Tally vcf, vct;
+        checkPosition(vcf, vct, "far end");
+        EXPECT_EQ(vcf.wins + vct.wins, vcf.confirmed + vct.confirmed);
+    }
+}
+
 // The self-play corpus takes minutes: on demand, PROOF_GAMES=N games per
-// rule and board (PROOF_PLIES plies each, 60 by default). The first
+// rule and board (PROOF_PLIES plies each, 60 by default; PROOF_RULES picks
+// rules). The first
 // searches run on the same positions for comparison, unasserted.
 TEST_F(ThreatProof, EverySelfPlayWinHolds) {
     if (envInt("PROOF_GAMES", 0) == 0) GTEST_SKIP() << "set PROOF_GAMES to run the self-play corpus";

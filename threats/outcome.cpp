@@ -4,6 +4,7 @@
 #include "patterns/line_patterns.h"
 #include "position/move_making.h"
 #include "position/position.h"
+#include "threats/caro_fours.h"
 #include "threats/renju_foul.h"
 #include "threats/threat_moves.h"
 
@@ -184,11 +185,25 @@ uint16_t checkExactOutcome(Position& pos, Colour a, uint16_t& distance) {
     return OUTCOME_NONE;
 }
 
+uint16_t checkCaroOutcome(Position& pos, Colour a, uint16_t& distance) {
+    const Colour o = opp(a);
+    const uint16_t r = checkOutcome(pos, a, distance);
+    const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
+    if (r == o && distance == 2 && theirs[OPEN_FOUR] == 0) {
+        const CaroFourReplies replies = caroFourReplies(pos, o);
+        if (replies.wins == 0 || replies.count > 0) return OUTCOME_NONE;
+    }
+    return r;
+}
+
 Cell realisingMove(Position& pos, Colour side, uint16_t distance) {
+    // Under caro a five cell may be a cell that only stops a five.
+    if (distance == 1 && isCaroRule(pos.rule)) return caroFourReplies(pos, side).first_win;
     if (distance == 1) {
         currentCandidates(pos);
         return firstFiveCell(pos, side);
     }
+    if (distance == 3 && isCaroRule(pos.rule)) return caroStraightFourCell(pos, side);
     if (distance == 3) return straightFourCell(pos, side);
     return NONE16;
 }

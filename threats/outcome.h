@@ -80,11 +80,20 @@ Cell straightFourCell(Position& pos, Colour colour);
 // a cell for it (exactThrees). Full makes only.
 uint16_t checkExactOutcome(Position& pos, Colour a, uint16_t& distance);
 
+// checkOutcome under caro, where the opponent's two fours win only when no
+// one stone stops both (counted on the board). Full makes only.
+uint16_t checkCaroOutcome(Position& pos, Colour a, uint16_t& distance);
+
 // The outcome test of the threat searches. Under free-style the counters'
 // results already hold: a live three always has a cell that makes an open
 // four, and two fours made in a threat search have two five cells.
+// Under caro two fours may share the one cell that stops both: the count is
+// made on the board (checkCaroOutcome).
 inline uint16_t checkThreatOutcome(Position& pos, Colour a, uint16_t& distance) {
-    if (!sound_threats || (pos.rule != 1 && pos.rule != 4)) return checkOutcome(pos, a, distance);
+    if (!sound_threats || (pos.rule != 1 && pos.rule != 4)) {
+        if (isCaroRule(pos.rule)) return checkCaroOutcome(pos, a, distance);
+        return checkOutcome(pos, a, distance);
+    }
     return checkExactOutcome(pos, a, distance);
 }
 

@@ -9,6 +9,7 @@
 #include "patterns/threat_bookkeeping.h"
 #include "position/move_making.h"
 #include "position/position.h"
+#include "threats/caro_fours.h"
 #include "threats/sound_threats.h"
 
 // The first cell of the candidates where colour would complete a five (the
@@ -69,12 +70,15 @@ inline Cell blockOfFour(Position& pos, Colour colour, bool at_root) {
 // Whether checkExactOutcome at a node reached by a leaf make (side a to
 // move) reads more than the counters: the exact foul test of the last stone
 // (Renju), or a straight-four cell for a live three (rule 1, and the first
-// player under Renju).
+// player under Renju); under caro, checkCaroOutcome's count on the board of
+// what stops the opponent's two fours.
 inline bool leafNeedsBoard(const Position& pos, Colour a) {
     const Colour o = opp(a), b = pos.first_colour, w = opp(b);
     const int8_t (*t)[PATTERN_KIND_COUNT] = pos.threat_counters[pos.ply];
     const int8_t (*dl)[PATTERN_KIND_COUNT] = pos.last_move_delta;
     if (t[0][FIVE] > 0 || t[1][FIVE] > 0) return false;
+    if (isCaroRule(pos.rule))
+        return t[a - 1][OPEN_FOUR] + t[a - 1][FOUR] == 0 && t[o - 1][OPEN_FOUR] == 0 && t[o - 1][FOUR] >= 2;
     if (pos.rule == 4) {
         if (t[w - 1][OVERLINE] > 0 || t[b - 1][OVERLINE] > 0) return false;
         if (dl[b - 1][OPEN_FOUR] + dl[b - 1][FOUR] >= 2 ||
@@ -108,6 +112,19 @@ inline void addMove(ThreatMoves& moves, Cell cell) {
     moves.cells[moves.count++] = cell;
 }
 
+// The replies to colour's four at a threat-search node: its block, or under
+// caro every cell that stops all its fives (none when two fours cannot be
+// stopped by one stone).
+inline void addFourReplies(Position& pos, Colour colour, bool at_root, ThreatMoves& moves) {
+    if (isCaroRule(pos.rule)) {
+        const CaroFourReplies replies = caroFourReplies(pos, colour);
+        for (int i = 0; i < replies.count; ++i) addMove(moves, replies.cells[i]);
+        return;
+    }
+    const Cell block = blockOfFour(pos, colour, at_root);
+    if (block != NONE16) addMove(moves, block);
+}
+
 // Searches the moves of a threat-search node, front to back, with child(depth
 // - 1, other side, -beta, -alpha) scoring each from the child's side. The full
 // make is used where the child still generates moves; at the last ply the
@@ -127,8 +144,10 @@ Score searchThreatMoves(Position& pos, const ThreatMoves& moves, int depth, Colo
         } else {
             makeLeaf(pos, e, side);
             // Under rule 1 and Renju the switch's outcome test may need the
-            // board and the masks at the leaf too: then it is made in full.
-            if (sound_threats && (pos.rule == 1 || pos.rule == 4) && leafNeedsBoard(pos, opp(side))) {
+            // board and the masks at the leaf too, and under caro the test
+            // of two fours: then it is made in full.
+            if (((sound_threats && (pos.rule == 1 || pos.rule == 4)) || isCaroRule(pos.rule)) &&
+                leafNeedsBoard(pos, opp(side))) {
                 unmakeLeaf(pos, e, side);
                 makeThreatMove(pos, e, side);
                 full = true;

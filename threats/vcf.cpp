@@ -40,9 +40,9 @@ Score searchVcf(Position& pos, int depth, Colour attacker, Colour side, Cell& be
     ThreatMoves moves;
     clearMoves(moves);
     if (pos.threat_counters[pos.ply][o - 1][FOUR] > 0) {
-        // Facing a four there is one move: the block on its five cell.
-        const Cell block = blockOfFour(pos, o, at_root);
-        if (block != NONE16) addMove(moves, block);
+        // Facing a four there is one move, the block on its five cell (more
+        // under caro).
+        addFourReplies(pos, o, at_root, moves);
     } else if (side != attacker) {
         // The attacker made no four: the defender is free, the VCF failed.
     } else if (at_root) {

@@ -54,8 +54,7 @@ void addAttackerMoves(Position& pos, Colour attacker, bool at_root, const Neighb
     const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
     if (theirs[FOUR] > 0) {
         // 3.1 Facing a four: the block on its five cell, nothing else.
-        const Cell block = blockOfFour(pos, o, at_root);
-        if (block != NONE16) addMove(moves, block);
+        addFourReplies(pos, o, at_root, moves);
     } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
         // 3.2 The defender's counter-three must be answered: a four, or a
         // new three that also stops the defender's three.
@@ -158,8 +157,7 @@ Score vctNode(Position& pos, const VctLine& line, int depth, Colour attacker, Co
         const int8_t* theirs = pos.threat_counters[pos.ply][o - 1];
         if (theirs[FOUR] > 0) {
             // 3.1 Facing a four: the block on its five cell, nothing else.
-            const Cell block = blockOfFour(pos, o, at_root);
-            if (block != NONE16) addMove(moves, block);
+            addFourReplies(pos, o, at_root, moves);
         } else if (theirs[OPEN_THREE_WIDE] + theirs[OPEN_THREE_NARROW] > 0) {
             // A three that cannot become a straight four leaves the defender
             // free: the attacker's last move was no threat.

@@ -106,16 +106,20 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
     Score best = -SCORE_INF;
     Cell best_move = NONE16;
     const Score alpha0 = alpha;
-    const Cell block = pos.threat_counters[pos.ply][other - 1][FOUR] > 0 ? firstFiveCell(pos, other) : NONE16;
+    const bool four = pos.threat_counters[pos.ply][other - 1][FOUR] > 0;
+    // Under caro a four may be stopped on more cells: the threat replies list them.
+    const bool caro_four = four && isCaroRule(pos.rule);
+    const Cell block = four && !caro_four ? firstFiveCell(pos, other) : NONE16;
     // Facing a live three only its defences and our fours are worth a try:
     // any other leaf lets the three become an open four.
     CellList& replies = pos.move_list[pos.ply];
-    const bool restricted = block == NONE16 && liveThree(pos.threat_counters[pos.ply][other - 1]);
+    const bool restricted = caro_four || (block == NONE16 && liveThree(pos.threat_counters[pos.ply][other - 1]));
     if (restricted) {
         clearCells(replies, pos.size * pos.size);
         restrictToThreatReplies(pos, side);
     }
-    const CellList& moves = restricted ? replies : pos.candidates;
+    // (A caro four that the board shows no win of leaves every candidate.)
+    const CellList& moves = restricted && (replies.count > 0 || !caro_four) ? replies : pos.candidates;
     ComboCells combos;
     findComboCells(pos, side, combos);
     const bool threatened = vcfWins(pos, other);

@@ -44,10 +44,18 @@ int boardLines(int n, int d, BoardLineCells* lines) {
 // The table the engine must read a stretch of colour from; nullptr when no
 // table has that length. Under caro the stretch's ends, as the board shows
 // them (a stone of the other colour beside it, or the edge), choose the table.
+// Under caro a stretch of 16 cells or more whose stones come within three
+// cells of an end stone is classified by the classifier itself.
 const LineEntry* tableEntry(Colour colour, int length, uint32_t code, unsigned ends) {
     if (pos.rule == 4 && colour != pos.first_colour)
         return length <= 15 ? &freestyle_tables[length][code] : nullptr;
     if (length > 20) return nullptr;
+    static LineEntry classified;
+    const bool near_end = ((ends & STONE_BELOW) && (code & 7u)) || ((ends & STONE_ABOVE) && (code >> (length - 3) & 7u));
+    if (isCaroRule(pos.rule) && length > 15 && near_end) {
+        classifyLine(classified, code, length, pos.rule, ends);
+        return &classified;
+    }
     if (isCaroRule(pos.rule)) return &stretch_tables[ends][length][code];
     return &line_tables[length][code];
 }

@@ -8,6 +8,7 @@
 #include "position/move_making.h"
 #include "position/position.h"
 #include "tests/support/game_position.h"
+#include "tests/support/rule_judge.h"
 #include "threats/sound_threats.h"
 #include "threats/renju_foul.h"
 #include "threats/search_clock.h"
@@ -21,26 +22,68 @@ constexpr int DY[4] = {0, 1, 1, -1};
 
 bool onBoard(int x, int y) { return x >= 0 && y >= 0 && x < pos.size && y < pos.size; }
 
-// The row of colour through the empty cell c along direction d, c counted.
-int rowThrough(Cell c, Colour colour, int d) {
+bool caro() { return pos.rule == 8 || pos.rule == 9; }
+
+// The row of colour through the empty cell c along direction d, c counted;
+// blocked counts its ends on the other colour's stones (the edge is none).
+int rowThrough(Cell c, Colour colour, int d, int* blocked = nullptr) {
     const int x0 = c % pos.size, y0 = c / pos.size;
     int n = 1;
-    for (int s = -1; s <= 1; s += 2)
-        for (int x = x0 + s * DX[d], y = y0 + s * DY[d]; onBoard(x, y) && pos.board[x + y * pos.size] == colour;
-             x += s * DX[d], y += s * DY[d])
-            ++n;
+    if (blocked != nullptr) *blocked = 0;
+    for (int s = -1; s <= 1; s += 2) {
+        int x = x0 + s * DX[d], y = y0 + s * DY[d];
+        for (; onBoard(x, y) && pos.board[x + y * pos.size] == colour; x += s * DX[d], y += s * DY[d]) ++n;
+        if (blocked != nullptr && onBoard(x, y) && pos.board[x + y * pos.size] == opp(colour)) ++*blocked;
+    }
     return n;
 }
 
 // A stone of colour on the empty cell c wins: five in a row, exactly five
-// for rule 1 and for the first player under Renju.
+// for rule 1 and for the first player under Renju; under caro as the
+// manager judges it (rowWins of the rule judge).
 bool makesFive(Cell c, Colour colour) {
     const bool exact = pos.rule == 1 || (pos.rule == 4 && colour == pos.first_colour);
     for (int d = 0; d < 4; ++d) {
-        const int n = rowThrough(c, colour, d);
-        if (exact ? n == 5 : n >= 5) return true;
+        int blocked = 0;
+        const int n = rowThrough(c, colour, d, &blocked);
+        if (caro() ? rowWins(pos.rule, n, blocked) : exact ? n == 5 : n >= 5) return true;
     }
     return false;
+}
+
+// Every cell where colour would win at once.
+std::vector<Cell> allFiveCells(Colour colour) {
+    std::vector<Cell> cells;
+    for (int e = 0; e < pos.size * pos.size; ++e)
+        if (pos.board[e] == 0 && makesFive(static_cast<Cell>(e), colour)) cells.push_back(static_cast<Cell>(e));
+    return cells;
+}
+
+// The empty cells where a stone of the other colour leaves colour none of
+// its five cells (a stone never makes a new one for the other colour). Under
+// caro it may stand beside a row of five as well as on it: every cell within
+// six steps of a five cell on its lines is tried.
+std::vector<Cell> stopsOfFives(Colour colour, const std::vector<Cell>& fives) {
+    std::vector<Cell> tried, stops;
+    for (Cell f : fives) {
+        const int x0 = f % pos.size, y0 = f / pos.size;
+        for (int d = 0; d < 4; ++d)
+            for (int k = -6; k <= 6; ++k) {
+                const int x = x0 + k * DX[d], y = y0 + k * DY[d];
+                if (!onBoard(x, y) || pos.board[x + y * pos.size] != 0) continue;
+                const Cell r = static_cast<Cell>(x + y * pos.size);
+                bool listed = false;
+                for (Cell t : tried) listed = listed || t == r;
+                if (listed) continue;
+                tried.push_back(r);
+                pos.board[r] = opp(colour);
+                bool stopped = true;
+                for (Cell g : fives) stopped = stopped && (g == r || !makesFive(g, colour));
+                pos.board[r] = 0;
+                if (stopped) stops.push_back(r);
+            }
+    }
+    return stops;
 }
 
 // The first player under Renju loses by a foul; a five is never one.
@@ -155,7 +198,15 @@ struct Proof {
             if (pos.board[e] == 0 && makesFive(static_cast<Cell>(e), a)) return true;
         if (plies < 3) return false;
         Cell theirs[2];
-        const int their_fives = fiveCells(o, theirs);
+        int their_fives = fiveCells(o, theirs);
+        std::vector<Cell> their_stops;
+        if (caro() && their_fives > 0) {
+            // Under caro the block is any cell that stops all of them.
+            their_stops = stopsOfFives(o, allFiveCells(o));
+            their_fives = their_stops.empty() ? 2 : 1;
+        } else if (their_fives == 1) {
+            their_stops.push_back(theirs[0]);
+        }
         if (their_fives >= 2) return false;
         const auto seen = won_within.find(key());
         if (seen != won_within.end() && seen->second <= plies) return true;
@@ -166,7 +217,10 @@ struct Proof {
         // The block of the defender's five is the one move; otherwise wins
         // next move first, then the hint, then every other threat.
         if (their_fives == 1) {
-            if (legal(theirs[0], a) && tryMove(theirs[0], plies)) return remember(plies);
+            for (Cell block : their_stops) {
+                if (legal(block, a) && tryMove(block, plies)) return remember(plies);
+                if (exhausted) return false;
+            }
             if (!exhausted) held_for[key()] = plies;
             return false;
         }
@@ -226,9 +280,14 @@ struct Proof {
         Cell cells_of[2];
         if (fiveCells(o, cells_of) > 0) return false;
         const int fives = fiveCells(a, cells_of);
-        if (fives >= 2) return true;
         std::vector<Cell> replies;
-        if (fives == 1) {
+        if (caro() && fives > 0) {
+            // Under caro every cell that stops all of the attacker's fives.
+            replies = stopsOfFives(a, allFiveCells(a));
+            if (replies.empty()) return true;
+        } else if (fives >= 2) {
+            return true;
+        } else if (fives == 1) {
             replies.push_back(cells_of[0]);
         } else {
             for (int e = 0; e < pos.size * pos.size; ++e)

@@ -3,7 +3,9 @@
 // stone, and the attacker a threat move (one after which it could make a
 // five, or a straight four: read off the board here, not from the searches'
 // key cells) or the block of the defender's five cell. Fives, overlines and
-// Renju fouls are read off the board too, with the exact foul test. The
+// Renju fouls are read off the board too, with the exact foul test; under
+// caro a five is judged as the manager judges it, and a five cell is
+// blocked on every cell where one stone leaves no five cell. The
 // searches only suggest which attacker move to try first; a suggestion is
 // checked like any other move.
 #pragma once
