@@ -278,6 +278,9 @@ TEST(MemoryProtocol, AHashSizeBeyondTheMachineIsCutAndSaidSo) {
         EXPECT_NEAR(vmSize(e) - by_default, (cap_mib - 128) * MiB, 2 * MiB);
         EXPECT_EQ(sendAndSync(e, "YXHASHCLEAR\n"), NOTHING);
         sendAndSync(e, TIME_SETTINGS);
+        // Each request plays a game of its own: the board of the last one
+        // would leave the engine's stones where the test's side plays.
+        EXPECT_EQ(sendAndSync(e, "RESTART\n"), std::vector<std::string>{"OK"});
         expectGame(e, 15, 5);
         EXPECT_LT(processStatusKb(e, "VmHWM") * 1024, (cap_mib + 64) * MiB);
         EXPECT_EQ(sendAndSync(e, "INFO hash_size 0\n"), NOTHING);
