@@ -23,6 +23,11 @@ FILE* message_out = stdout;
 namespace {
 
 constexpr double RESERVE_SECONDS = 0.1;
+// The strong search gives back this much of the reserve under a time limit:
+// it reads the clock every CLOCK_CHECK_INTERVAL nodes, threat searches too, so
+// the rest covers the time it takes to stop and answer, even on a loaded
+// machine, while the deeper iterations it buys are worth having.
+constexpr double STRONG_RESERVE_RETURNED = 0.05;
 // The alpha-beta budget of a decision bounded by nodes or depth only.
 constexpr double NO_TIME_LIMIT = 1e9;
 
@@ -291,7 +296,8 @@ Cell decide(Position& pos) {
         return firstOf(pos, list);
     }
 
-    if (limits.search_profile == SEARCH_PROFILE_STRONG) return strongDeepening(pos, time_budget);
+    if (limits.search_profile == SEARCH_PROFILE_STRONG)
+        return strongDeepening(pos, timeLimited() ? time_budget + STRONG_RESERVE_RETURNED : time_budget);
 
     // 9. Iterative deepening, every root move searched again each time, best
     // first by the previous iteration's scores. A depth limit below the first
