@@ -72,7 +72,9 @@ for s in "${series[@]}"; do
     list=${list%%,*}
     extra="--tolerance 30000 --start-timeout 120000"
   fi
-  runs+=("--size $size --rule $rule --openings-file $openings/$file --openings $list --turn $turn --match $match $extra ${options:-}")
+  # The engine names colours by the first mover: its announcements are
+  # counted by the real colour.
+  runs+=("--size $size --rule $rule --openings-file $openings/$file --openings $list --turn $turn --match $match --first-mover-names AB $extra ${options:-}")
 done
 # shellcheck source=tools/match_series.sh
 . "$root/tools/match_series.sh"

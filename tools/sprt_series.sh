@@ -11,6 +11,10 @@
 #                       20 0, 20 1)
 #   --turn MS           timeout_turn (500); --match MS timeout_match (0: none)
 #   --nodes N           INFO max_node N for both engines
+#   --first-mover-names A|B|AB|none
+#                       the engines that name colours by the first mover in
+#                       their messages (AB, as this engine does by default;
+#                       none for builds or settings that call themselves Black)
 #   --info-a LINE, --info-b LINE
 #                       an extra INFO line for engine A or B ("search_profile 1")
 #   --elo0 E0 --elo1 E1 the hypotheses, A's Elo over B's (0 and 20)
@@ -35,6 +39,7 @@ match=0
 nodes=0
 info_a=""
 info_b=""
+first_mover_names=AB
 elo0=0
 elo1=20
 alpha=0.05
@@ -53,6 +58,7 @@ while [ $# -gt 0 ]; do
     --nodes) nodes=$2; shift 2 ;;
     --info-a) info_a=$2; shift 2 ;;
     --info-b) info_b=$2; shift 2 ;;
+    --first-mover-names) first_mover_names=$2; shift 2 ;;
     --elo0) elo0=$2; shift 2 ;;
     --elo1) elo1=$2; shift 2 ;;
     --alpha) alpha=$2; shift 2 ;;
@@ -94,6 +100,9 @@ extra=()
 [ -n "$info_a" ] && extra+=(--info-a "$info_a")
 [ -n "$info_b" ] && extra+=(--info-b "$info_b")
 
+names=()
+[ "$first_mover_names" = none ] || names=(--first-mover-names "$first_mover_names")
+
 # Pair k: set k mod |sets|, that set's opening (k div |sets|) mod count + 1.
 playPair() {  # K
   local k=$1 n=${#sets[@]} size rule
@@ -101,7 +110,7 @@ playPair() {  # K
   local count=${counts[$((k % n))]}
   local opening=$(( (k / n) % count + 1 ))
   "$build/match_runner" "${engines[0]}" "${engines[1]}" --size "$size" --rule "$rule" --openings "$opening" \
-    --turn "$turn" --match "$match" "${extra[@]}" >"$tmp/$k.log" 2>&1 || true
+    --turn "$turn" --match "$match" "${names[@]}" "${extra[@]}" >"$tmp/$k.log" 2>&1 || true
   echo "$((k % n))" >"$tmp/$k.set"
   mv "$tmp/$k.log" "$tmp/$k.done"
 }
