@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "patterns/line_patterns.h"
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "position/position.h"
 #include "protocol/input_queue.h"
 #include "protocol/match_settings.h"

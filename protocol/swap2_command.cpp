@@ -1,7 +1,7 @@
 // commandSwap2Board: parsing the block and writing the answer.
 #include "protocol/swap2_command.h"
 
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "protocol/input_queue.h"
 #include "protocol/protocol_loop.h"
 #include "search/search_settings.h"
