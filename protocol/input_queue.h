@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "protocol/protocol_loop.h"
+#include "protocol/command_line.h"
 
 struct InputLine {
     char text[LINE_BUFFER];

@@ -2,8 +2,8 @@
 #include "protocol/swap2_command.h"
 
 #include "patterns/move_making.h"
+#include "protocol/command_line.h"
 #include "protocol/input_queue.h"
-#include "protocol/protocol_loop.h"
 #include "search/search_settings.h"
 #include "search/swap2.h"
 

@@ -18,6 +18,7 @@
 
 #include "patterns/line_patterns.h"
 #include "position/position.h"
+#include "protocol/command_line.h"
 #include "protocol/match_settings.h"
 #include "protocol/protocol_loop.h"
 #include "search/decision.h"
