@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "position/position.h"
 #include "protocol/match_settings.h"
 

@@ -28,7 +28,7 @@
 
 #include "patterns/geometry.h"
 #include "patterns/line_patterns.h"
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "protocol/match_settings.h"
 #include "search/alpha_beta.h"
 #include "search/root_threat_checks.h"

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "patterns/line_patterns.h"
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "search/alpha_beta.h"

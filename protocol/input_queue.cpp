@@ -14,16 +14,23 @@ namespace {
 // Everything the two threads share, guarded by mutex.
 struct InputState {
     std::mutex mutex;
-    std::condition_variable arrived;
+    std::condition_variable arrived;  // a line queued, or the stream read to its end
+    std::condition_variable handed;   // a stream to read
     std::deque<InputLine> lines;
-    bool ended = false;              // the reader has stopped
-    bool thinking = false;           // the loop is inside a move decision
-    bool pondering = false;          // the loop searches on the opponent's time
+    FILE* stream = nullptr;           // handed to the reader, until it has read its last line
+    bool closing = false;             // the process exits: the reader ends
+    bool ended = false;               // the reader has stopped reading the stream
+    bool thinking = false;            // the loop is inside a move decision
+    bool pondering = false;           // the loop searches on the opponent's time
     bool end_while_thinking = false;
 };
 
-InputState state;
-std::thread reader;
+// One reader thread serves every run of the loop in the process: after a
+// stream it waits for the next one instead of ending, so that a process
+// running the loop many times (the fuzz target) does not start a thread per
+// run. It ends with the process, when the static objects are destroyed;
+// the state it reads is never destroyed, so that it outlives the thread.
+InputState& state = *new InputState;
 
 void readAll(FILE* in) {
     InputLine line;
@@ -61,24 +68,56 @@ void readAll(FILE* in) {
     }
     std::lock_guard<std::mutex> lock(state.mutex);
     state.ended = true;
+    state.stream = nullptr;
     if (state.pondering) stop_requested.store(true);
-    state.arrived.notify_one();
+    state.arrived.notify_all();
 }
+
+void serveStreams() {
+    for (;;) {
+        FILE* in;
+        {
+            std::unique_lock<std::mutex> lock(state.mutex);
+            state.handed.wait(lock, [] { return state.stream != nullptr || state.closing; });
+            if (!state.stream) return;
+            in = state.stream;
+        }
+        readAll(in);
+    }
+}
+
+// The reader thread, started by the first startInput. Every run of the loop
+// reads its stream to the end (finishInput), so at exit the reader waits
+// for a stream and ends at once.
+struct ReaderThread {
+    std::thread thread;
+    ~ReaderThread() {
+        if (!thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            state.closing = true;
+        }
+        state.handed.notify_one();
+        thread.join();
+    }
+};
+
+ReaderThread reader;
 
 }  // namespace
 
 bool isStopCommand(const char* word) { return isWordAnyCase(word, "YXSTOP") || isWordAnyCase(word, "STOP"); }
 
 void startInput(FILE* in) {
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.lines.clear();
-        state.ended = false;
-        state.thinking = false;
-        state.pondering = false;
-        state.end_while_thinking = false;
-    }
-    reader = std::thread(readAll, in);
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.lines.clear();
+    state.ended = false;
+    state.thinking = false;
+    state.pondering = false;
+    state.end_while_thinking = false;
+    state.stream = in;
+    state.handed.notify_one();
+    if (!reader.thread.joinable()) reader.thread = std::thread(serveStreams);
 }
 
 bool nextLine(InputLine& line) {
@@ -91,7 +130,8 @@ bool nextLine(InputLine& line) {
 }
 
 void finishInput() {
-    if (reader.joinable()) reader.join();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    state.arrived.wait(lock, [] { return state.stream == nullptr; });
 }
 
 void beginThinking() {

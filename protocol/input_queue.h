@@ -7,7 +7,7 @@
 // waiting their turn: YXSTOP or STOP (any case) while a decision runs ends it
 // as on a time-out, and END while a decision runs ends it too and tells the
 // loop not to answer. A line too long for the buffer is none of them. The
-// reader stops after END and at the end of input. While the engine ponders,
+// reader stops reading after END and at the end of input. While the engine ponders,
 // any line, and the end of input, stops the search, to be handled at once.
 //
 // Shared between the two threads: the queue and its flags (under one mutex)
@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "protocol/protocol_loop.h"
+#include "protocol/command_line.h"
 
 struct InputLine {
     char text[LINE_BUFFER];
@@ -30,8 +30,9 @@ void startInput(FILE* in);
 // Waits for the next line; false once the input has ended and every line
 // read has been taken.
 bool nextLine(InputLine& line);
-// Waits for the reader to finish (it stops by itself after END and at the
-// end of input, so this returns once those have been read).
+// Waits until the reader is done with the stream (it stops reading by itself
+// after END and at the end of input, so this returns once those have been
+// read); the stream may be closed then, and the next startInput may follow.
 void finishInput();
 
 // Brackets a move decision. beginThinking clears the stop request, or sets

@@ -1,9 +1,9 @@
 // commandSwap2Board: parsing the block and writing the answer.
 #include "protocol/swap2_command.h"
 
-#include "position/move_making.h"
+#include "patterns/move_making.h"
+#include "protocol/command_line.h"
 #include "protocol/input_queue.h"
-#include "protocol/protocol_loop.h"
 #include "search/search_settings.h"
 #include "search/swap2.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "position/position.h"
 #include "search/evaluation.h"
 #include "search/hash_table.h"

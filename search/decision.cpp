@@ -1,7 +1,7 @@
 // chooseMove and the time budget.
 #include "search/decision.h"
 
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "position/position.h"
 #include "search/alpha_beta.h"
 #include "search/hash_table.h"

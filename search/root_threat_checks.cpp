@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "patterns/line_patterns.h"
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "position/thread_burst.h"
 #include "search/search_settings.h"
 #include "threats/outcome.h"

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "search/alpha_beta.h"
 #include "search/decision.h"
 #include "search/move_generation.h"

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "protocol/match_settings.h"
 #include "search/alpha_beta.h"
 #include "search/evaluation.h"
 #include "search/hash_table.h"
 #include "search/move_generation.h"
 #include "tests/support/board_setup.h"
+#include "tests/support/game_position.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
-#include "tests/support/game_position.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "patterns/candidate_order.h"
 #include "patterns/line_patterns.h"
+#include "patterns/move_making.h"
 #include "patterns/threat_bookkeeping.h"
-#include "position/candidate_order.h"
-#include "position/move_making.h"
 #include "protocol/match_settings.h"
 #include "tests/support/game_position.h"
 #include "threats/key_cell_sets.h"

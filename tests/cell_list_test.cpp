@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "patterns/geometry.h"
+#include "patterns/move_making.h"
 #include "patterns/threat_bookkeeping.h"
 #include "position/cell_list.h"
-#include "position/move_making.h"
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "search/decision.h"
 #include "search/search_settings.h"
-#include "tests/support/line_reference.h"
 #include "tests/support/game_position.h"
+#include "tests/support/line_reference.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "search/decision.h"

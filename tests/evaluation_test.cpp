@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "patterns/line_patterns.h"
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "protocol/match_settings.h"
 #include "search/evaluation.h"
 #include "tests/support/board_setup.h"
-#include "tests/support/recount.h"
 #include "tests/support/game_position.h"
+#include "tests/support/recount.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "patterns/line_patterns.h"
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "protocol/match_settings.h"
 #include "search/evaluation.h"
 #include "search/hash_table.h"

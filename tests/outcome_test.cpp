@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "patterns/line_patterns.h"
+#include "patterns/move_making.h"
 #include "position/cell_list.h"
-#include "position/move_making.h"
 #include "position/position.h"
 #include "tests/support/board_setup.h"
+#include "tests/support/game_position.h"
 #include "tests/support/recount.h"
 #include "threats/outcome.h"
-#include "tests/support/game_position.h"
 
 namespace {
 

@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "protocol/match_settings.h"
+#include "search/alpha_beta.h"
 #include "search/decision.h"
 #include "search/hash_table.h"
 #include "search/root_threat_checks.h"
-#include "search/alpha_beta.h"
 #include "search/search_settings.h"
 #include "tests/support/board_setup.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
-#include "threats/vcf.h"
 #include "threats/sound_threats.h"
+#include "threats/vcf.h"
 #include "threats/vct.h"
 #include "threats/vct_split.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "patterns/line_patterns.h"
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "position/position.h"
 #include "tests/support/board_setup.h"
 #include "threats/outcome.h"

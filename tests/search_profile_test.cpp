@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "search/decision.h"
 #include "search/search_settings.h"
 #include "tests/support/board_setup.h"

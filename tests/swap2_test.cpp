@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "patterns/move_making.h"
 #include "protocol/match_settings.h"
 #include "search/root_threat_checks.h"
 #include "search/search_settings.h"
@@ -20,7 +21,6 @@
 #include "tests/support/game_position.h"
 #include "threats/search_clock.h"
 #include "threats/vcf.h"
-#include "position/move_making.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "patterns/line_patterns.h"
+#include "patterns/move_making.h"
 #include "patterns/threat_bookkeeping.h"
-#include "position/move_making.h"
 #include "protocol/match_settings.h"
-#include "tests/support/recount.h"
 #include "tests/support/game_position.h"
+#include "tests/support/recount.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "search/decision.h"
 #include "search/search_settings.h"
-#include "threats/outcome.h"
 #include "tests/support/board_setup.h"
 #include "tests/support/game_position.h"
 #include "tests/support/threat_proof.h"
+#include "threats/outcome.h"
 #include "threats/renju_foul.h"
 #include "threats/search_clock.h"
 #include "threats/sound_threats.h"

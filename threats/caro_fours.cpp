@@ -2,8 +2,8 @@
 #include "threats/caro_fours.h"
 
 #include "patterns/line_patterns.h"
+#include "patterns/move_making.h"
 #include "patterns/threat_bookkeeping.h"
-#include "position/move_making.h"
 #include "position/position.h"
 
 namespace {

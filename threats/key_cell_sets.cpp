@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "position/candidate_order.h"
+#include "patterns/candidate_order.h"
 
 void addInCandidateOrder(const Position& pos, const CellSet& set, ThreatMoves& moves) {
     // Rank above the cell: ranks differ from cell to cell, so the order is

@@ -2,7 +2,7 @@
 #include "threats/outcome.h"
 
 #include "patterns/line_patterns.h"
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "position/position.h"
 #include "threats/caro_fours.h"
 #include "threats/renju_foul.h"

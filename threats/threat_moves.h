@@ -6,8 +6,8 @@
 
 #include "patterns/geometry.h"
 #include "patterns/line_patterns.h"
+#include "patterns/move_making.h"
 #include "patterns/threat_bookkeeping.h"
-#include "position/move_making.h"
 #include "position/position.h"
 #include "threats/caro_fours.h"
 #include "threats/sound_threats.h"

@@ -3,11 +3,11 @@
 
 #include "patterns/geometry.h"
 #include "patterns/line_patterns.h"
+#include "patterns/move_making.h"
 #include "patterns/threat_bookkeeping.h"
-#include "position/move_making.h"
 #include "position/position.h"
-#include "threats/outcome.h"
 #include "threats/key_cell_sets.h"
+#include "threats/outcome.h"
 #include "threats/search_clock.h"
 #include "threats/threat_moves.h"
 #include "threats/vcf.h"

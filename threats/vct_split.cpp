@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "threats/threat_moves.h"
 #include "threats/vct.h"
 

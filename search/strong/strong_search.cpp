@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "patterns/line_patterns.h"
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "search/alpha_beta.h"
 #include "search/decision.h"
 #include "search/hash_table.h"

@@ -24,7 +24,7 @@
 #include <ctime>
 
 #include "patterns/line_patterns.h"
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "position/position.h"
 #include "protocol/match_settings.h"
 #include "search/decision.h"

@@ -2,8 +2,8 @@
 //
 // Every input starts from the state of a fresh process (no START yet, rule 0,
 // no limits) that has been told a turn limit (see QUICK_TURN_MS), except
-// that the tables and the helper threads' positions made by an earlier input
-// stay made. After the loop the harness checks what must
+// that the tables, the helper threads' positions and the input reader thread
+// made by an earlier input stay made. After the loop the harness checks what must
 // hold whatever the input was, two ways: a model of the protocol replays the
 // same input and accounts for every reply line and for the match state the
 // engine ends in (size, rule, stones in order, colours, time settings), and a
@@ -18,6 +18,7 @@
 
 #include "patterns/line_patterns.h"
 #include "position/position.h"
+#include "protocol/command_line.h"
 #include "protocol/match_settings.h"
 #include "protocol/protocol_loop.h"
 #include "search/decision.h"

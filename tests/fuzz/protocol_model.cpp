@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "position/position.h"
+#include "protocol/command_line.h"
 #include "protocol/match_settings.h"
 #include "protocol/protocol_loop.h"
 #include "search/root_threat_checks.h"

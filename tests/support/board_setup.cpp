@@ -10,12 +10,12 @@
 
 #include "patterns/geometry.h"
 #include "patterns/line_patterns.h"
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "protocol/match_settings.h"
 #include "search/decision.h"
+#include "tests/support/game_position.h"
 #include "tests/support/recount.h"
 #include "threats/search_clock.h"
-#include "tests/support/game_position.h"
 
 void newGame(uint16_t rule, uint16_t size) {
     // What START and INFO rule build, but only the line lengths the board

@@ -5,13 +5,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 #include "position/position.h"
 #include "tests/support/game_position.h"
 #include "tests/support/rule_judge.h"
-#include "threats/sound_threats.h"
 #include "threats/renju_foul.h"
 #include "threats/search_clock.h"
+#include "threats/sound_threats.h"
 #include "threats/vcf.h"
 #include "threats/vct.h"
 

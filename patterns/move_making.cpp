@@ -1,6 +1,6 @@
 // makeMove, unmakeMove, makeLight, unmakeLight, makeLeaf, unmakeLeaf and the
 // candidate update.
-#include "position/move_making.h"
+#include "patterns/move_making.h"
 
 #include <bit>
 #include <cstddef>
