@@ -1,6 +1,9 @@
 // The strong evaluation's weights, one per term of strongFeatures (the
-// order there). Written by tools/tune_evaluation from positions of played
-// games; the table the tool starts from is the one here.
+// order there), also read by the strong move order (strongMoveScore).
+// Fitted by tools/tune_evaluation to the results of self-play games (the
+// tool starts from the table here): the fit, not a rule of thumb, says what
+// each term is worth, so a term the games show to matter little (the
+// waiting combination cells) has little weight.
 #pragma once
 
 #include "position/types.h"
@@ -24,12 +27,12 @@ enum StrongFeature : int {
 // clang-format off
 constexpr Score STRONG_WEIGHTS[STRONG_FEATURES] = {
     // the side to move's counters, FOUR .. CLOSED_ONE
-    522, 577, 550, 200, 210, 200, 60, 63, 60, 1,
+    522, 790, 713, 555, 350, 201, 168, 84, -1, 45,
     // the other side's
-    -522, -577, -550, -200, -210, -200, -60, -63, -60, -1,
+    -1193, -934, -933, -502, -302, -189, -161, -66, 5, -38,
     // tempo, double three against no four (without, with a closed three to answer)
-    150, -2500, -1250,
+    156, -7962, 551,
     // combination cell to move (unanswered, answered), waiting (one, more)
-    3000, 800, -400, -1500,
+    1621, 18, 7, 160,
 };
 // clang-format on
