@@ -41,21 +41,8 @@ bool restrictToThreatReplies(Position& pos, Colour a) {
     return false;
 }
 
-void generateMoves(Position& pos, Colour a) {
+void keepBestMoves(Position& pos, ScoredCell* scored, int count) {
     CellList& list = pos.move_list[pos.ply];
-    // Off the board the nodes stay as the new-game reset left them.
-    clearCells(list, pos.size * pos.size);
-    if (restrictToThreatReplies(pos, a)) return;
-
-    ScoredCell scored[MAX_CELLS];
-    int count = 0;
-    // Each candidate is scored as evaluate would score it after the light
-    // make, from the counters that make would leave, without making it.
-    int8_t after[2][PATTERN_KIND_COUNT];
-    FOR_EACH_CELL(m, pos.candidates) {
-        countersAfter(pos, m, a, after);
-        scored[count++] = {m, evaluateCounters(after, a)};
-    }
     sortScoredCells(scored, count);
     const int keep = count < params.node_move_limit ? count : params.node_move_limit;
     for (int i = 0; i < keep; ++i) pushBack(list, scored[i].cell);
@@ -66,4 +53,14 @@ void generateMoves(Position& pos, Colour a) {
         remove(list, h);
         pushFront(list, h);
     }
+}
+
+void generateMoves(Position& pos, Colour a) {
+    // Each candidate is scored as evaluate would score it after the light
+    // make, from the counters that make would leave, without making it.
+    generateScoredMoves(pos, a, [](Position& p, Cell m, Colour c) {
+        int8_t after[2][PATTERN_KIND_COUNT];
+        countersAfter(p, m, c, after);
+        return evaluateCounters(after, c);
+    });
 }

@@ -17,6 +17,12 @@ struct ScoredCell {
     Cell cell;
     Score score;
 };
+
+// What generateMoves does, with the candidates ordered by
+// score(pos, cell, colour), highest first (a template, so that each
+// search's scoring is inlined in its loop).
+template <typename CellScore>
+void generateScoredMoves(Position& pos, Colour colour, CellScore score);
 // Stable insertion sort of {cell, score} records, highest score first:
 // equal scores keep their order, so among equals the earlier one is played.
 template <typename Scored>
@@ -33,3 +39,19 @@ void stableSortByScore(Scored* records, int count) {
 }
 
 void sortScoredCells(ScoredCell* cells, int count);
+
+// The list kept after sorting: the best node_move_limit cells, then the
+// table's best move in front, kept or not.
+void keepBestMoves(Position& pos, ScoredCell* scored, int count);
+
+template <typename CellScore>
+void generateScoredMoves(Position& pos, Colour colour, CellScore score) {
+    CellList& list = pos.move_list[pos.ply];
+    // Off the board the nodes stay as the new-game reset left them.
+    clearCells(list, pos.size * pos.size);
+    if (restrictToThreatReplies(pos, colour)) return;
+    ScoredCell scored[MAX_CELLS];
+    int count = 0;
+    FOR_EACH_CELL(m, pos.candidates) scored[count++] = {m, score(pos, m, colour)};
+    keepBestMoves(pos, scored, count);
+}

@@ -1,30 +1,13 @@
-// strongEvaluate, the combination cells and strongEvaluateLeaf.
+// strongFeatures, strongEvaluate, the combination cells and strongEvaluateLeaf.
 #include "search/strong/strong_evaluation.h"
 
 #include <bit>
 
 #include "patterns/line_patterns.h"
 #include "patterns/threat_bookkeeping.h"
-#include "search/evaluation.h"
+#include "search/strong/strong_weights.h"
 
 namespace {
-
-// The side to move plays next: its threats are a move nearer than the
-// other side's.
-constexpr Score TEMPO = 150;
-// Two live threes of the side that just moved, against no four to win a
-// tempo with: one stone rarely stops both. Half as much when a closed three
-// gives the side to move a four to play first.
-constexpr Score DOUBLE_THREE = 2500;
-// A combination cell of the side to move: with nothing to answer it with
-// (no three of the other side to make a four from) it wins; otherwise it is
-// still the strongest threat on the board.
-constexpr Score COMBO_TO_MOVE = 3000;
-constexpr Score COMBO_TO_MOVE_ANSWERED = 800;
-// Combination cells of the side that just moved: one can be stopped, two
-// rarely.
-constexpr Score COMBO_WAITING = 400;
-constexpr Score COMBOS_WAITING = 1500;
 
 int liveThrees(const int8_t* c) { return c[OPEN_THREE_WIDE] + c[OPEN_THREE_NARROW]; }
 
@@ -47,13 +30,57 @@ bool inReach(const Position& pos, Cell a, Cell b) {
 
 }  // namespace
 
-Score strongEvaluate(const Position& pos, Colour colour) {
+void strongFeatures(const Position& pos, Colour colour, const ComboCells* combos, Cell last, int16_t* f) {
     const int8_t (&counters)[2][PATTERN_KIND_COUNT] = pos.threat_counters[pos.ply];
     const int8_t* own = counters[colour - 1];
     const int8_t* other = counters[opp(colour) - 1];
-    Score score = evaluateCounters(counters, colour) + TEMPO;
-    if (liveThrees(other) >= 2 && own[FOUR] == 0) score -= own[CLOSED_THREE] > 0 ? DOUBLE_THREE / 2 : DOUBLE_THREE;
+    for (int k = FOUR; k <= CLOSED_ONE; ++k) {
+        f[F_OWN + k - FOUR] = own[k];
+        f[F_OTHER + k - FOUR] = other[k];
+    }
+    f[F_TEMPO] = 1;
+    // Two live threes of the side that just moved, against no four to win a
+    // tempo with: one stone rarely stops both; less so when a closed three
+    // gives the side to move a four to play first.
+    const bool double_three = liveThrees(other) >= 2 && own[FOUR] == 0;
+    f[F_DOUBLE_THREE] = double_three && own[CLOSED_THREE] == 0;
+    f[F_DOUBLE_THREE_ANSWERED] = double_three && own[CLOSED_THREE] > 0;
+    for (int i = F_COMBO_TO_MOVE; i < STRONG_FEATURES; ++i) f[i] = 0;
+    if (combos == nullptr) return;
+    // A combination cell of the side to move that the last stone cannot
+    // have touched: with nothing to answer it with (no three of the other
+    // side to make a four from) it wins; otherwise it is still the strongest
+    // threat on the board.
+    for (int i = 0; i < combos->other_count; ++i) {
+        const Cell c = combos->other_cells[i];
+        if (c == last || inReach(pos, c, last)) continue;
+        const bool answered = other[CLOSED_THREE] + liveThrees(other) > 0;
+        ++f[answered ? F_COMBO_TO_MOVE_ANSWERED : F_COMBO_TO_MOVE];
+        break;
+    }
+    // Combination cells of the side that just moved: one can be stopped,
+    // two rarely.
+    int waiting_combos = 0;
+    for (int i = 0; i < combos->mover_count; ++i)
+        if (combos->mover_cells[i] != last) ++waiting_combos;
+    f[F_COMBO_WAITING] = waiting_combos == 1;
+    f[F_COMBOS_WAITING] = waiting_combos >= 2;
+}
+
+namespace {
+
+Score weighted(const int16_t* f) {
+    Score score = 0;
+    for (int i = 0; i < STRONG_FEATURES; ++i) score += STRONG_WEIGHTS[i] * f[i];
     return score;
+}
+
+}  // namespace
+
+Score strongEvaluate(const Position& pos, Colour colour) {
+    int16_t f[STRONG_FEATURES];
+    strongFeatures(pos, colour, nullptr, NONE16, f);
+    return weighted(f);
 }
 
 void findComboCells(const Position& pos, Colour mover, ComboCells& out) {
@@ -73,20 +100,7 @@ void findComboCells(const Position& pos, Colour mover, ComboCells& out) {
 
 Score strongEvaluateLeaf(const Position& pos, Cell last, const ComboCells& combos) {
     // The side to move now is the other side of the position they were found in.
-    const Colour colour = opp(combos.mover);
-    Score score = strongEvaluate(pos, colour);
-    const int8_t* waiting = pos.threat_counters[pos.ply][combos.mover - 1];
-    for (int i = 0; i < combos.other_count; ++i) {
-        const Cell c = combos.other_cells[i];
-        if (c == last || inReach(pos, c, last)) continue;
-        const bool answered = waiting[CLOSED_THREE] + liveThrees(waiting) > 0;
-        score += answered ? COMBO_TO_MOVE_ANSWERED : COMBO_TO_MOVE;
-        break;
-    }
-    int waiting_combos = 0;
-    for (int i = 0; i < combos.mover_count; ++i)
-        if (combos.mover_cells[i] != last) ++waiting_combos;
-    if (waiting_combos == 1) score -= COMBO_WAITING;
-    if (waiting_combos >= 2) score -= COMBOS_WAITING;
-    return score;
+    int16_t f[STRONG_FEATURES];
+    strongFeatures(pos, opp(combos.mover), &combos, last, f);
+    return weighted(f);
 }

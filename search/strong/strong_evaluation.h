@@ -2,10 +2,10 @@
 #pragma once
 
 #include "position/position.h"
+#include "search/strong/strong_weights.h"
 
 // Score of the current position for colour, the side to move: the weighted
-// counter difference of the exact profile, the move the side to move still
-// has in hand and the other side's double three.
+// terms of strongFeatures without the combination cells.
 Score strongEvaluate(const Position& pos, Colour colour);
 
 // The cells where one stone makes two threats at once (four-three, double
@@ -26,3 +26,9 @@ void findComboCells(const Position& pos, Colour mover, ComboCells& out);
 // move, counts the combination cells that stone cannot have touched, and the
 // mover those it still has.
 Score strongEvaluateLeaf(const Position& pos, Cell last, const ComboCells& combos);
+
+// The terms the two evaluations weigh (STRONG_WEIGHTS), for colour to move,
+// into f[STRONG_FEATURES]. With combos (found one make above, last being
+// that make's cell) the combination terms of strongEvaluateLeaf; without
+// (nullptr) they are 0. The tuning tool reads the same terms.
+void strongFeatures(const Position& pos, Colour colour, const ComboCells* combos, Cell last, int16_t* f);
