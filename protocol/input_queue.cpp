@@ -5,8 +5,8 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
 
+#include "position/thread_burst.h"
 #include "threats/search_clock.h"
 
 namespace {
@@ -88,17 +88,20 @@ void serveStreams() {
 
 // The reader thread, started by the first startInput. Every run of the loop
 // reads its stream to the end (finishInput), so at exit the reader waits
-// for a stream and ends at once.
+// for a stream and ends at once. It reads lines, so the small stack of a
+// long-lived thread is plenty: a default one would reserve 8 MiB of the
+// address space a memory limit counts.
 struct ReaderThread {
-    std::thread thread;
+    LongThread thread;
+    bool running = false;
     ~ReaderThread() {
-        if (!thread.joinable()) return;
+        if (!running) return;
         {
             std::lock_guard<std::mutex> lock(state.mutex);
             state.closing = true;
         }
         state.handed.notify_one();
-        thread.join();
+        joinLongThread(thread);
     }
 };
 
@@ -117,7 +120,7 @@ void startInput(FILE* in) {
     state.end_while_thinking = false;
     state.stream = in;
     state.handed.notify_one();
-    if (!reader.thread.joinable()) reader.thread = std::thread(serveStreams);
+    if (!reader.running) reader.running = startLongThread(reader.thread, [](void*) { serveStreams(); }, nullptr);
 }
 
 bool nextLine(InputLine& line) {

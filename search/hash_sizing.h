@@ -6,8 +6,8 @@
 
 // Kept free under a memory limit for what no table accounts for: the code and
 // the libraries mapped into the process (about 6 MiB), the stacks (the input
-// thread reserves 8 MiB, the short threads that build the tables at START
-// 2 MiB), the heap of the C library; under Wine, Wine's own DLLs (7 to 13 MiB
+// thread and the short threads that build the tables at START reserve 2 MiB
+// each), the heap of the C library; under Wine, Wine's own DLLs (7 to 13 MiB
 // resident more than the Linux build holds).
 constexpr uint64_t MEMORY_MARGIN_BYTES = uint64_t{20} << 20;
 // Without a memory limit, what the default table keeps the whole process
