@@ -216,32 +216,33 @@ Cell decide(Position& pos) {
     // that is already won returns at once without writing it, and a search
     // writes only cells it tried, so the answer is always an empty cell.
     Cell threat_move = front(list);
-    armThreatDeadline(pos, threatDeadline());
-    // Under a time limit the win announced a move ago, when the game
-    // follows it, is searched first, by the search that proved it and with
-    // the time it needs (announcedWinDeadline): a proven win must not be
-    // dropped because the budget ran out. Without a limit the stages below
-    // find it as they are.
+    // Under a time limit the win announced a move ago, when the game follows
+    // it, gets the time it needs (announcedWinDeadline) in the search that
+    // proved it, and an announced VCT is searched before the VCF: a proven
+    // win must not be dropped because the budget ran out. If that search is
+    // cut short after all, the stages after it get what is left of the
+    // budget. Without a limit the stages find the win as they are.
     bool by_vct = false;
-    if (followsAnnouncedWin(pos, engine, by_vct) && timeLimited()) {
+    const bool follows = followsAnnouncedWin(pos, engine, by_vct) && timeLimited();
+    if (follows && by_vct) {
         armThreatDeadline(pos, announcedWinDeadline());
-        const Score v = by_vct ? findOwnVct(pos, engine, threads, threat_move)
-                               : searchVcf(pos, params.vcf_depth, engine, engine, threat_move, -SCORE_INF, SCORE_INF, true);
-        if (threatWin(pos, v)) {
-            std::fprintf(message_out, "MESSAGE %s %s!\n", colourName(pos, engine), by_vct ? "VCT" : "VCF");
-            noteAnnouncedWin(pos, engine, by_vct, threat_move);
+        const Score won = findOwnVct(pos, engine, threads, threat_move);
+        if (threatWin(pos, won)) {
+            std::fprintf(message_out, "MESSAGE %s VCT!\n", colourName(pos, engine));
+            noteAnnouncedWin(pos, engine, true, threat_move);
             return threat_move;
         }
-        // Cut short after all: what is left of the budget goes to the stages.
         threat_move = front(list);
-        armThreatDeadline(pos, threatDeadline());
     }
+    const bool vcf_follows = follows && !by_vct;
+    armThreatDeadline(pos, vcf_follows ? announcedWinDeadline() : threatDeadline());
     Score v = searchVcf(pos, params.vcf_depth, engine, engine, threat_move, -SCORE_INF, SCORE_INF, true);
     if (threatWin(pos, v)) {
         std::fprintf(message_out, "MESSAGE %s VCF!\n", colourName(pos, engine));
         noteAnnouncedWin(pos, engine, false, threat_move);
         return threat_move;
     }
+    if (vcf_follows) armThreatDeadline(pos, threatDeadline());
     // With them, 7: the tests of the moves after which the opponent wins by
     // VCT.
     threat_move = front(list);
