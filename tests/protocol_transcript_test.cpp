@@ -22,18 +22,11 @@
 #include <vector>
 
 #include "tests/support/engine_process.h"
+#include "tests/support/transcript.h"
 
 namespace {
 
-struct Step {
-    std::string in;  // lines joined by '\n', without the last line end
-    std::vector<std::string> out;
-};
-
-struct Transcript {
-    const char* name;
-    std::vector<Step> steps;
-};
+using Step = TranscriptStep;
 
 const std::string ABOUT = "name=\"Morvane\", version=\"0.1\", author=\"Tarvos\", country=\"China\", rules=\"0 freestyle; 1 exact five; 4 renju (15x15); 8 caro; 9 caro exact five\"";
 const std::string SIZE_ERROR = "ERROR Board size should be 15 * 15 or 20 * 20";
@@ -102,13 +95,6 @@ struct Referee {
     }
 };
 
-// A step's input on one line, for messages.
-std::string shown(const std::string& input) {
-    std::string text;
-    for (char c : input) text += c == '\n' ? std::string(" / ") : std::string(1, c);
-    return text;
-}
-
 bool refused(const Step& step) {
     for (const std::string& line : step.out)
         if (line.rfind("ERROR", 0) == 0) return true;
@@ -137,38 +123,18 @@ std::string judgeLine(const std::string& expected, const std::string& actual, Re
 // Drives one engine process through the transcript as a manager that waits
 // for replies does: each step is written once the answers to the earlier
 // steps have arrived, so a turn's time never includes an earlier step's.
+// The referee follows the stones of every step the engine does not refuse.
 void runTranscript(const Transcript& t, const std::string& line_end) {
-    EngineProcess engine;
-    ASSERT_TRUE(startEngine(engine));
     Referee referee;
     std::string last_move;
-    bool failed = false;
-    for (const Step& step : t.steps) {
-        std::string input;
-        for (char c : step.in + "\n") input += c == '\n' ? line_end : std::string(1, c);
-        sendText(engine, input);  // fails harmlessly once END has ended the process
-        if (!refused(step)) referee.apply(step.in);
-        for (const std::string& expected : step.out) {
-            std::string actual;
-            if (!readLine(engine, actual)) {
-                ADD_FAILURE() << "output ends before the answer to \"" << shown(step.in) << "\" (expected \""
-                              << expected << "\")";
-                failed = true;
-                break;
-            }
-            const std::string fault = judgeLine(expected, actual, referee, last_move);
-            if (!fault.empty()) {
-                ADD_FAILURE() << "answer to \"" << shown(step.in) << "\": \"" << actual << "\" " << fault;
-                failed = true;
-                break;
-            }
-        }
-        if (failed) break;
-    }
-    EXPECT_EQ(closeAndWait(engine), 0);
-    const std::string rest = remainingOutput(engine);
-    if (!failed && !rest.empty()) ADD_FAILURE() << "unexpected output \"" << rest << "\"";
-    EXPECT_EQ(stderrOutput(engine), "");
+    const TranscriptJudge against = {
+        [&](const Step& step) {
+            if (!refused(step)) referee.apply(step.in);
+        },
+        [&](const std::string& expected, const std::string& actual) {
+            return judgeLine(expected, actual, referee, last_move);
+        }};
+    runTranscript(t, line_end, against);
 }
 
 // A 15 x 15 board filled except (14, 14), the last stone at (13, 14). The
@@ -517,7 +483,6 @@ struct LineEnd {
     const char* text;
 };
 
-void PrintTo(const Transcript& t, std::ostream* os) { *os << t.name; }
 void PrintTo(const LineEnd& e, std::ostream* os) { *os << e.name; }
 
 class ProtocolTranscript : public testing::TestWithParam<std::tuple<Transcript, LineEnd>> {};

@@ -19,6 +19,7 @@
 #include "tests/support/board_setup.h"
 #include "tests/support/engine_process.h"
 #include "tests/support/game_position.h"
+#include "tests/support/transcript.h"
 #include "threats/search_clock.h"
 #include "threats/vcf.h"
 
@@ -30,15 +31,7 @@ namespace {
 //   "<stone>"   one empty cell (the engine takes White and plays it)
 //   "text*"     any line that starts with text
 //   other       exactly this line
-struct Step {
-    std::string in;  // lines joined by '\n', without the last line end
-    std::vector<std::string> out;
-};
-
-struct Transcript {
-    const char* name;
-    std::vector<Step> steps;
-};
+using Step = TranscriptStep;
 
 std::string block(const std::vector<std::string>& stones) {
     std::string text = "SWAP2BOARD";
@@ -169,37 +162,13 @@ std::vector<Transcript> transcripts() {
     };
 }
 
+// Each step's answers are judged against the stones of its own block.
 void runTranscript(const Transcript& t, const std::string& line_end) {
-    EngineProcess engine;
-    ASSERT_TRUE(startEngine(engine));
-    bool failed = false;
-    for (const Step& step : t.steps) {
-        std::string input;
-        for (char c : step.in + "\n") input += c == '\n' ? line_end : std::string(1, c);
-        sendText(engine, input);
-        const std::set<int> taken = blockStones(step.in, 15);
-        for (const std::string& expected : step.out) {
-            std::string actual;
-            if (!readLine(engine, actual)) {
-                ADD_FAILURE() << "no answer to \"" << step.in << "\" (expected \"" << expected << "\")";
-                failed = true;
-                break;
-            }
-            const std::string fault = judge(expected, actual, taken);
-            if (!fault.empty()) {
-                ADD_FAILURE() << "answer to \"" << step.in << "\": \"" << actual << "\" " << fault;
-                failed = true;
-                break;
-            }
-        }
-        if (failed) break;
-    }
-    EXPECT_EQ(closeAndWait(engine), 0);
-    const std::string rest = remainingOutput(engine);
-    if (!failed) {
-        EXPECT_EQ(rest, "");
-    }
-    EXPECT_EQ(stderrOutput(engine), "");
+    std::set<int> taken;
+    const TranscriptJudge against = {
+        [&](const Step& step) { taken = blockStones(step.in, 15); },
+        [&](const std::string& expected, const std::string& actual) { return judge(expected, actual, taken); }};
+    runTranscript(t, line_end, against);
 }
 
 // Every transcript with LF line ends and with CR LF.
