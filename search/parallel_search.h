@@ -7,6 +7,10 @@
 // decision's thread needs them and the helpers at one depth seldom search
 // the same nodes at the same moment. The decision's own iteration decides;
 // a helper's finished iteration deeper than its own may stand in for it.
+//
+// The scheme serves both search profiles: the threads, the stop, the depths
+// and the helpers' results are kept here, and each profile gives the
+// deepening its helpers run (HelperWork) and the plies an iteration adds.
 #pragma once
 
 #include <atomic>
@@ -23,6 +27,7 @@
 struct ParallelSearch {
     int first_depth;
     int last_depth;
+    int step;  // the plies an iteration adds
     double time_budget;
     std::atomic<bool> stop;
     // The depth of the iteration the decision's thread is on.
@@ -44,6 +49,17 @@ extern uint64_t parallel_helper_nodes;
 // counted from search_start. Returns whether any helper runs.
 bool startParallelSearch(ParallelSearch& run, const Position& pos, uint32_t threads, int first_depth,
                          int last_depth, double time_budget);
+// The same with the deepening work of another search, whose iterations add
+// step plies; work gets &run as its context.
+bool startParallelWork(ParallelSearch& run, const Position& pos, uint32_t threads, int first_depth,
+                       int last_depth, int step, double time_budget, HelperWork work);
+// For a helper's deepening: the run its work got as context, with pos made
+// ready for it (stopped by the run's stop, no node limit; the work sets
+// pos.abandon back to nullptr when done); the depth helper searches after
+// finishing depth done (0: none yet); the record of an iteration it finished.
+ParallelSearch& joinParallelSearch(Position& pos, void* context);
+int nextHelperDepth(const ParallelSearch& run, int helper, int done);
+void publishHelperIteration(ParallelSearch& run, int depth, Cell cell, Score score);
 // Tells the helpers the depth the decision's thread starts now.
 void noteMainDepth(ParallelSearch& run, int depth);
 // The nodes the helpers have counted so far.

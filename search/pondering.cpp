@@ -6,6 +6,7 @@
 #include "search/move_generation.h"
 #include "search/parallel_search.h"
 #include "search/search_settings.h"
+#include "search/strong/strong_search.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
 
@@ -13,6 +14,26 @@ namespace {
 
 // A budget that bounds nothing but the stop request (and a node limit).
 constexpr double UNTIL_STOPPED = 1e9;
+
+// The exact profile's deepening of list for side.
+void ponderExact(Position& pos, CellList& list, Colour side) {
+    const uint32_t threads = limits.max_nodes > 0 ? 1 : limits.threads;
+    static ParallelSearch parallel;
+    int d = params.start_depth;
+    const bool helped =
+        list.count > 1 && threads > 1 && startParallelSearch(parallel, pos, threads, d, params.max_depth, UNTIL_STOPPED);
+    for (; list.count > 0 && d <= params.max_depth; d += 2) {
+        if (helped) noteMainDepth(parallel, d);
+        Cell out = NONE16;
+        pos.root_result_count = 0;
+        alphaBeta(pos, d, side, out, -SCORE_INF, SCORE_INF, true, UNTIL_STOPPED);
+        if (pos.search_aborted || pos.root_result_count == 0) break;
+        sortRootResults(pos);
+        clear(list);
+        for (int i = 0; i < pos.root_result_count; ++i) pushBack(list, pos.root_results[i].cell);
+    }
+    if (helped) stopParallelSearch(parallel);
+}
 
 }  // namespace
 
@@ -31,22 +52,13 @@ void ponder(Position& pos) {
     pos.nodes = 0;
     pos.node_limit = limits.max_nodes > 0 ? limits.max_nodes : UINT64_MAX;
     pos.search_aborted = 0;
-    const uint32_t threads = limits.max_nodes > 0 ? 1 : limits.threads;
-    static ParallelSearch parallel;
-    int d = params.start_depth;
-    const bool helped =
-        list.count > 1 && threads > 1 && startParallelSearch(parallel, pos, threads, d, params.max_depth, UNTIL_STOPPED);
-    for (; list.count > 0 && d <= params.max_depth; d += 2) {
-        if (helped) noteMainDepth(parallel, d);
-        Cell out = NONE16;
-        pos.root_result_count = 0;
-        alphaBeta(pos, d, side, out, -SCORE_INF, SCORE_INF, true, UNTIL_STOPPED);
-        if (pos.search_aborted || pos.root_result_count == 0) break;
-        sortRootResults(pos);
-        clear(list);
-        for (int i = 0; i < pos.root_result_count; ++i) pushBack(list, pos.root_results[i].cell);
+    if (limits.search_profile == SEARCH_PROFILE_STRONG) {
+        // The strong profile fills the table with its own search, whose
+        // scores its decisions read; it needs two moves to choose from.
+        if (list.count > 1) strongPonder(pos);
+    } else {
+        ponderExact(pos, list, side);
     }
-    if (helped) stopParallelSearch(parallel);
     params.engine_colour = engine;
     clear(list);
     pos.root_result_count = 0;

@@ -1,7 +1,7 @@
 // Thinking on the opponent's time: after the engine's move, the alpha-beta
-// search of the position for the side to move, on the threads given, for
-// nothing but the transposition table it fills, which the next decision
-// starts from.
+// search of the position for the side to move (the search profile's own),
+// on the threads given, for nothing but the transposition table it fills,
+// which the next decision starts from.
 #pragma once
 
 #include "position/position.h"

@@ -1,12 +1,14 @@
-// The alpha-beta search on several threads: the shared transposition table
-// never gives a probe a torn entry; a node-limited decision is the
-// one-thread decision; and through the binary, as a manager drives it, a
+// The alpha-beta search on several threads, in both search profiles: the
+// shared transposition table never gives a probe a torn entry; a
+// node-limited decision is the one-thread decision; the analysis lines count
+// the helpers' nodes; and through the binary, as a manager drives it, a
 // four-thread decision is a legal cell within the turn on every rule and
 // size, and a stop or END during one is answered at once.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -64,12 +66,16 @@ TEST(LazySmp, SharedTableEntriesAreNeverTorn) {
     ASSERT_TRUE(resizeHashTable(DEFAULT_HASH_BYTES));
 }
 
+const uint32_t kProfiles[] = {SEARCH_PROFILE_EXACT, SEARCH_PROFILE_STRONG};
+
 // A node limit keeps the decision on one thread: the same cell, messages
 // and node count with four threads as with one.
 TEST(LazySmp, NodeLimitedDecisionIsTheOneThreadDecision) {
     ASSERT_EQ(prepareSearchThreads(4), 4u);
+    for (const uint32_t profile : kProfiles)
     for (const uint16_t rule : {0, 4}) {
-        SCOPED_TRACE(rule);
+        SCOPED_TRACE("profile " + std::to_string(profile) + ", rule " + std::to_string(rule));
+        limits.search_profile = profile;
         newGame(rule, 15);
         ASSERT_TRUE(playMoves("7,7 8,8 8,7 6,7 7,9 9,6"));
         limits.max_nodes = 150000;
@@ -83,11 +89,54 @@ TEST(LazySmp, NodeLimitedDecisionIsTheOneThreadDecision) {
         }
         limits.threads = 1;
         limits.max_nodes = 0;
+        limits.search_profile = SEARCH_PROFILE_EXACT;
         EXPECT_EQ(seen[0].move, seen[1].move);
         EXPECT_EQ(seen[0].messages, seen[1].messages);
         EXPECT_EQ(nodes[0], nodes[1]);
         EXPECT_NE(seen[0].messages.find("Alpha-Beta search"), std::string::npos) << seen[0].messages;
     }
+    ASSERT_EQ(prepareSearchThreads(1), 1u);
+}
+
+// The nodes of the last analysis line of a decision's messages (0: none).
+uint64_t lastDetailNodes(const std::string& messages) {
+    uint64_t nodes = 0;
+    for (size_t at = messages.find("MESSAGE depth "); at != std::string::npos;
+         at = messages.find("MESSAGE depth ", at + 1)) {
+        const size_t n = messages.find(" nodes ", at);
+        if (n != std::string::npos) nodes = std::strtoull(messages.c_str() + n + 7, nullptr, 10);
+    }
+    return nodes;
+}
+
+// A depth-limited decision ends with its last analysis line: with one thread
+// the line's nodes are the decision's own count, with four they are more,
+// the helpers' too.
+TEST(LazySmp, AnalysisLinesCountTheHelpersNodes) {
+    ASSERT_EQ(prepareSearchThreads(4), 4u);
+    for (const uint32_t profile : kProfiles) {
+        SCOPED_TRACE(profile);
+        limits.search_profile = profile;
+        limits.show_detail = true;
+        limits.max_depth = 8;
+        newGame(0, 15);
+        ASSERT_TRUE(playMoves("7,7 8,8 8,7 6,7 7,9 9,6"));
+        for (const uint32_t threads : {1u, 4u}) {
+            limits.threads = threads;
+            clearHashTable();
+            const CaughtDecision seen = decideCatchingMessages();
+            const uint64_t reported = lastDetailNodes(seen.messages);
+            ASSERT_GT(reported, 0u) << seen.messages;
+            if (threads == 1)
+                EXPECT_EQ(reported, pos.nodes) << seen.messages;
+            else
+                EXPECT_GT(reported, pos.nodes) << seen.messages;
+        }
+    }
+    limits.threads = 1;
+    limits.max_depth = 0;
+    limits.show_detail = false;
+    limits.search_profile = SEARCH_PROFILE_EXACT;
     ASSERT_EQ(prepareSearchThreads(1), 1u);
 }
 
@@ -139,13 +188,18 @@ void startEngineWith(EngineProcess& engine, const Game& g, const std::string& in
     ASSERT_EQ(line, "OK");
 }
 
+// The INFO lines that choose each search profile.
+const char* const kProfileSettings[] = {"", "INFO search_profile 1\n"};
+
 // Four threads, a one-second turn: an empty cell (no foul under Renju)
 // within the turn, counted from the request.
 TEST(LazySmp, FourThreadDecisionIsLegalAndInTime) {
+    for (const char* profile : kProfileSettings)
     for (const Game& g : kGames) {
-        SCOPED_TRACE(std::to_string(g.rule) + " " + std::to_string(g.size));
+        SCOPED_TRACE(std::string(profile) + std::to_string(g.rule) + " " + std::to_string(g.size));
         EngineProcess engine;
-        ASSERT_NO_FATAL_FAILURE(startEngineWith(engine, g, "INFO timeout_turn 1000\nINFO timeout_match 0\n"));
+        ASSERT_NO_FATAL_FAILURE(
+            startEngineWith(engine, g, std::string(profile) + "INFO timeout_turn 1000\nINFO timeout_match 0\n"));
         const int64_t sent = steadyNowMs();
         ASSERT_TRUE(sendText(engine, boardCommand(g.moves)));
         int x = -1, y = -1;
@@ -172,11 +226,12 @@ TEST(LazySmp, FourThreadDecisionIsLegalAndInTime) {
 // YXSTOP and END during a four-thread search over a long turn, once its
 // first analysis line shows it under way: a move at once, or the exit.
 TEST(LazySmp, StopDuringFourThreadSearchIsAnsweredAtOnce) {
+    for (const char* profile : kProfileSettings)
     for (const char* stop : {"YXSTOP", "END"}) {
-        SCOPED_TRACE(stop);
+        SCOPED_TRACE(std::string(profile) + stop);
         EngineProcess engine;
-        ASSERT_NO_FATAL_FAILURE(
-            startEngineWith(engine, kGames[0], "INFO show_detail 1\nINFO timeout_turn 30000\nINFO timeout_match 0\n"));
+        ASSERT_NO_FATAL_FAILURE(startEngineWith(
+            engine, kGames[0], std::string(profile) + "INFO show_detail 1\nINFO timeout_turn 30000\nINFO timeout_match 0\n"));
         ASSERT_TRUE(sendText(engine, boardCommand(kGames[0].moves)));
         std::string detail;
         ASSERT_TRUE(readLine(engine, detail));

@@ -1,8 +1,8 @@
-// Thinking on the opponent's time (INFO pondering 1): the search leaves the
-// position and the engine's colour as it found them and fills the table;
-// through the binary, every command stops it at once, and a TAKEBACK or
-// RESTART during it leaves the engine deciding exactly as one that never
-// pondered.
+// Thinking on the opponent's time (INFO pondering 1), in both search
+// profiles: the search leaves the position and the engine's colour as it
+// found them and fills the table; through the binary, every command stops it
+// at once, and a TAKEBACK or RESTART during it leaves the engine deciding
+// exactly as one that never pondered.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -31,10 +31,15 @@ constexpr int SLOW = SANITIZER_SLOWDOWN;
 const char* const QUIET_MOVES = "7,7 8,8 8,7 6,7 7,9 9,6";
 const std::string QUIET_BOARD = "BOARD\n7,7,1\n8,8,2\n8,7,1\n6,7,2\n7,9,1\n9,6,2\nDONE\n";
 
+// The INFO lines that choose each search profile.
+const char* const PROFILE_SETTINGS[] = {"", "INFO search_profile 1\n"};
+
 // On one thread and on four, stopped from another thread after a while.
 TEST(Pondering, LeavesThePositionAndFillsTheTable) {
+    for (const uint32_t profile : {SEARCH_PROFILE_EXACT, SEARCH_PROFILE_STRONG})
     for (const uint32_t threads : {1u, 4u}) {
-        SCOPED_TRACE(threads);
+        SCOPED_TRACE("profile " + std::to_string(profile) + ", " + std::to_string(threads) + " threads");
+        limits.search_profile = profile;
         limits.threads = prepareSearchThreads(threads);
         newGame(0, 15);
         ASSERT_TRUE(playMoves(QUIET_MOVES));
@@ -54,6 +59,7 @@ TEST(Pondering, LeavesThePositionAndFillsTheTable) {
         EXPECT_NE(hashMove(pos), NONE16) << "no iteration stored the root";
     }
     limits.threads = prepareSearchThreads(1);
+    limits.search_profile = SEARCH_PROFILE_EXACT;
     loadDefaultParams();
 }
 
@@ -118,13 +124,15 @@ TEST(Pondering, EveryCommandStopsIt) {
     const Case cases[] = {{"TURN", true},      {"BOARD", true}, {"TAKEBACK", false},
                           {"RESTART", false},  {"END", false},  {"YXSTOP", false},
                           {"the end of input", false}};
+    for (const char* profile : PROFILE_SETTINGS)
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(profile) + c.name);
         EngineProcess engine;
         // A small table: RESTART and BOARD empty it, and what is timed here
         // is the stop, not the clearing of 128 MiB under the sanitizers.
         const std::string move = startPondering(
-            engine, "INFO hash_size 1024\nINFO thread_num 4\nINFO timeout_turn 1000\nINFO timeout_match 0\n");
+            engine, std::string(profile) +
+                        "INFO hash_size 1024\nINFO thread_num 4\nINFO timeout_turn 1000\nINFO timeout_match 0\n");
         ASSERT_NE(move, "");
         ASSERT_TRUE(thinksWhileSilent(engine, cpuMs(engine)));
         const std::string name = c.name;
@@ -176,13 +184,14 @@ TEST(Pondering, EveryCommandStopsIt) {
 // answers it with the very lines of one that never did, and of its own first
 // answer. One thread and a depth limit make the decisions repeatable.
 TEST(Pondering, TakebackAndRestartLeaveThePositionAsWithout) {
+    for (const char* profile : PROFILE_SETTINGS)
     for (const char* command : {"TAKEBACK", "RESTART"}) {
-        SCOPED_TRACE(command);
+        SCOPED_TRACE(std::string(profile) + command);
         std::vector<std::string> answers[2][2];  // [pondering][first, again]
         for (int p = 0; p < 2; ++p) {
             EngineProcess engine;
             ASSERT_TRUE(startEngine(engine));
-            ASSERT_TRUE(sendText(engine, std::string("START 15\nINFO max_depth 6\nINFO pondering ") +
+            ASSERT_TRUE(sendText(engine, std::string(profile) + "START 15\nINFO max_depth 6\nINFO pondering " +
                                              (p ? "1" : "0") + "\n" + QUIET_BOARD));
             std::string ok;
             ASSERT_TRUE(readLine(engine, ok));

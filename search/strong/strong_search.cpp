@@ -12,12 +12,14 @@
 #include "search/move_generation.h"
 #include "search/search_settings.h"
 #include "search/strong/strong_evaluation.h"
+#include "search/strong/strong_iteration.h"
+#include "search/strong/strong_threads.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
 #include "threats/threat_moves.h"
 #include "threats/vcf.h"
 
-uint64_t strong_nodes = 0;
+thread_local uint64_t strong_nodes = 0;
 
 namespace {
 
@@ -48,14 +50,15 @@ constexpr double NEXT_ITERATION_SHARE = 0.7;
 
 // What one decision's search keeps besides the position: the engine's colour,
 // the clock reading that ends it, the last ply a four extension may reach
-// and two killer moves a ply. The alpha-beta stage runs on one thread only.
+// and two killer moves a ply. Each searching thread has its own, as it has
+// its own position.
 struct StrongState {
     Colour engine;
     int64_t deadline;
     int extension_ply;
     Cell killers[PLY_SLOTS][2];
 };
-StrongState st;
+thread_local StrongState st;
 
 // Once the budget is spent every node answers what is worst for the engine,
 // so that an abandoned line is never chosen.
@@ -239,11 +242,6 @@ Score searchNode(Position& pos, int depth, Colour side, Score alpha, Score beta,
     return best;
 }
 
-struct RootOutcome {
-    Score score;
-    Cell move;  // the best move searched to the end, NONE16 when none was
-};
-
 // One iteration over the root moves, the first of them (the last iteration's
 // best) with the full window.
 RootOutcome searchRoot(Position& pos, Cell* root, int count, int depth, Score alpha, Score beta) {
@@ -274,7 +272,8 @@ RootOutcome searchRoot(Position& pos, Cell* root, int count, int depth, Score al
     return out;
 }
 
-// The root moves keep their order but for the new best, which goes first.
+}  // namespace
+
 void bringToFront(Cell* root, int count, Cell best) {
     for (int i = 0; i < count; ++i) {
         if (root[i] != best) continue;
@@ -284,21 +283,56 @@ void bringToFront(Cell* root, int count, Cell best) {
     }
 }
 
-int64_t deadlineOf(double time_budget) {
+int64_t strongDeadline(double time_budget) {
     if (!(time_budget < 1e9)) return NO_DEADLINE;
     return search_start - TIME_LIMIT_SLACK_MS + static_cast<int64_t>(std::ceil(time_budget * 1000.0));
 }
 
-}  // namespace
-
-Cell strongDeepening(Position& pos, double time_budget) {
-    st.engine = params.engine_colour;
-    search_start = clockMs();
-    st.deadline = deadlineOf(time_budget);
+void beginStrongThread(Position& pos, Colour engine, int64_t deadline) {
+    st.engine = engine;
+    st.deadline = deadline;
     for (int p = 0; p < PLY_SLOTS; ++p) st.killers[p][0] = st.killers[p][1] = NONE16;
     pos.search_aborted = 0;
     pos.root_result_count = 0;
-    armThreatDeadline(pos, st.deadline);
+    armThreatDeadline(pos, deadline);
+}
+
+RootOutcome strongIteration(Position& pos, Cell* root, int count, int depth, Score last_score) {
+    st.extension_ply = pos.ply + depth + EXTENSION_PLIES;
+    Score delta = ASPIRATION;
+    Score alpha = -SCORE_INF, beta = SCORE_INF;
+    if (depth > FIRST_DEPTH && last_score > -WIN_THRESHOLD && last_score < WIN_THRESHOLD) {
+        alpha = last_score - delta;
+        beta = last_score + delta;
+    }
+    RootOutcome r;
+    for (int tries = 0;; ++tries) {
+        r = searchRoot(pos, root, count, depth, alpha, beta);
+        if (pos.search_aborted) break;
+        if (r.score > alpha && r.score < beta) break;
+        if (tries >= ASPIRATION_WIDENING) {
+            alpha = -SCORE_INF;
+            beta = SCORE_INF;
+            continue;
+        }
+        delta *= 4;
+        if (r.score <= alpha) alpha = r.score - delta;
+        if (r.score >= beta) beta = r.score + delta;
+        // A window that failed on a proven result opens fully.
+        if (r.score <= -WIN_THRESHOLD) alpha = -SCORE_INF;
+        if (r.score >= WIN_THRESHOLD) beta = SCORE_INF;
+    }
+    return r;
+}
+
+int strongFirstDepth(int last_depth) { return last_depth < FIRST_DEPTH ? last_depth : FIRST_DEPTH; }
+
+namespace {
+
+// strongDeepening up to last_depth, its MESSAGE lines written when speak.
+Cell deepen(Position& pos, double time_budget, int last_depth, bool speak) {
+    search_start = clockMs();
+    beginStrongThread(pos, params.engine_colour, strongDeadline(time_budget));
 
     // The strong search keeps its own number of moves at a node.
     const uint16_t node_move_limit = params.node_move_limit;
@@ -307,34 +341,16 @@ Cell strongDeepening(Position& pos, double time_budget) {
     int count = 0;
     FOR_EACH_CELL(m, pos.move_list[pos.ply]) root[count++] = m;
     Cell best = root[0];
-    const int last_depth = limits.max_depth > 0 && limits.max_depth < LAST_DEPTH ? static_cast<int>(limits.max_depth) : LAST_DEPTH;
     int reached = 0;
     Score last_score = 0;
-    for (int depth = last_depth < FIRST_DEPTH ? last_depth : FIRST_DEPTH; depth <= last_depth; ++depth) {
-        st.extension_ply = pos.ply + depth + EXTENSION_PLIES;
-        Score delta = ASPIRATION;
-        Score alpha = -SCORE_INF, beta = SCORE_INF;
-        if (depth > FIRST_DEPTH && last_score > -WIN_THRESHOLD && last_score < WIN_THRESHOLD) {
-            alpha = last_score - delta;
-            beta = last_score + delta;
-        }
-        RootOutcome r;
-        for (int tries = 0;; ++tries) {
-            r = searchRoot(pos, root, count, depth, alpha, beta);
-            if (pos.search_aborted) break;
-            if (r.score > alpha && r.score < beta) break;
-            if (tries >= ASPIRATION_WIDENING) {
-                alpha = -SCORE_INF;
-                beta = SCORE_INF;
-                continue;
-            }
-            delta *= 4;
-            if (r.score <= alpha) alpha = r.score - delta;
-            if (r.score >= beta) beta = r.score + delta;
-            // A window that failed on a proven result opens fully.
-            if (r.score <= -WIN_THRESHOLD) alpha = -SCORE_INF;
-            if (r.score >= WIN_THRESHOLD) beta = SCORE_INF;
-        }
+    // With threads the helpers search beside this thread (strong_threads.h);
+    // a node limit keeps the search on this one.
+    static ParallelSearch parallel;
+    const uint32_t threads = limits.max_nodes > 0 ? 1 : limits.threads;
+    const bool helped = threads > 1 && startStrongHelpers(parallel, pos, threads, strongFirstDepth(last_depth), last_depth, time_budget);
+    for (int depth = strongFirstDepth(last_depth); depth <= last_depth; ++depth) {
+        if (helped) noteMainDepth(parallel, depth);
+        const RootOutcome r = strongIteration(pos, root, count, depth, last_score);
         // An abandoned iteration still counts where a root move was searched
         // to the end and beat every other finished one: the first of them is
         // the last iteration's best.
@@ -343,16 +359,36 @@ Cell strongDeepening(Position& pos, double time_budget) {
         reached = depth;
         last_score = r.score;
         bringToFront(root, count, best);
-        if (limits.show_detail) {
+        if (speak && limits.show_detail) {
+            const uint64_t nodes = pos.nodes + (helped ? helperNodes(parallel) : 0);
             std::fprintf(message_out, "MESSAGE depth %d score %d nodes %llu time %lld\n", depth, r.score,
-                         static_cast<unsigned long long>(pos.nodes), static_cast<long long>(clockMs() - search_start));
+                         static_cast<unsigned long long>(nodes), static_cast<long long>(clockMs() - search_start));
             std::fflush(message_out);
         }
         if (r.score > WIN_THRESHOLD || r.score < -WIN_THRESHOLD) break;
         if (static_cast<double>(clockMs() - search_start) > time_budget * 1000.0 * NEXT_ITERATION_SHARE) break;
     }
+    if (helped) {
+        stopParallelSearch(parallel);
+        // A helper's finished iteration deeper than any of this thread's.
+        if (parallel.best_depth > reached) {
+            best = parallel.best_cell;
+            reached = parallel.best_depth;
+        }
+    }
     params.node_move_limit = node_move_limit;
     armThreatDeadline(pos, NO_DEADLINE);
-    std::fprintf(message_out, "MESSAGE Alpha-Beta search %d ply\n", reached);
+    if (speak) std::fprintf(message_out, "MESSAGE Alpha-Beta search %d ply\n", reached);
     return best;
 }
+
+}  // namespace
+
+Cell strongDeepening(Position& pos, double time_budget) {
+    const int last_depth = limits.max_depth > 0 && limits.max_depth < LAST_DEPTH ? static_cast<int>(limits.max_depth) : LAST_DEPTH;
+    return deepen(pos, time_budget, last_depth, true);
+}
+
+// As the exact profile's, the search on the opponent's time goes past the
+// decision's depth limit.
+void strongPonder(Position& pos) { deepen(pos, 1e9, LAST_DEPTH, false); }

@@ -13,6 +13,11 @@
 // engine_colour, searched within time_budget seconds from now (1e9 or more:
 // bounded by the node and depth limits only). Writes its MESSAGE lines.
 Cell strongDeepening(Position& pos, double time_budget);
+// The same search with no time budget and no depth limit but its own, until
+// the stop request, writing nothing: the opponent's time, for the table it
+// fills.
+void strongPonder(Position& pos);
 
-// Nodes the strong search visited since the counter was last reset.
-extern uint64_t strong_nodes;
+// Nodes the strong search visited on the calling thread since the counter
+// was last reset.
+extern thread_local uint64_t strong_nodes;
