@@ -12,6 +12,7 @@
 #include "search/move_generation.h"
 #include "search/search_settings.h"
 #include "search/strong/strong_evaluation.h"
+#include "search/strong/vcf_line.h"
 #include "threats/outcome.h"
 #include "threats/search_clock.h"
 #include "threats/threat_moves.h"
@@ -37,8 +38,9 @@ constexpr int LMR_DEEPER = 8;
 // iteration's depth.
 constexpr int EXTENSION_PLIES = 16;
 // At a frontier node where the other side, were it to move, would win by
-// VCF of this depth, every quiet leaf is made in full and asked whether that
-// VCF still stands.
+// VCF of this depth, a quiet leaf on that VCF's line (or one that makes a
+// three) is made in full and asked whether the VCF still stands; any other
+// quiet leaf leaves the line standing and is lost.
 constexpr int FRONTIER_VCF_DEPTH = 12;
 // The moves an inner node searches at most (the exact profile: 14).
 constexpr uint16_t NODE_MOVE_LIMIT = 20;
@@ -72,6 +74,13 @@ bool budgetGone(Position& pos) {
 Score lostScore(const Position& pos) { return -WIN_SCORE + pos.ply + 4; }
 
 bool liveThree(const int8_t* counters) { return counters[OPEN_THREE_WIDE] + counters[OPEN_THREE_NARROW] > 0; }
+
+// Whether the last stone made the mover a three, live or closed: a block
+// played later in the other side's VCF may turn it into a four.
+bool madeThree(const Position& pos, Colour mover) {
+    const int8_t* d = pos.last_move_delta[mover - 1];
+    return d[OPEN_THREE_WIDE] > 0 || d[OPEN_THREE_NARROW] > 0 || d[CLOSED_THREE] > 0;
+}
 
 // A move that made a four or a live three for the mover is never reduced.
 bool threatening(const Position& pos, Colour mover) {
@@ -124,6 +133,12 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
     findComboCells(pos, side, combos);
     const bool threatened = vcfWins(pos, other);
     if (pos.search_aborted) return abortScore(side);
+    // A threatened node asks the VCF again only after the quiet moves on
+    // its line: a stone elsewhere leaves the line standing, unless a block
+    // on it can turn that stone's three into a four.
+    VcfLine line;
+    const bool line_known = threatened && followVcfLine(pos, other, FRONTIER_VCF_DEPTH, line);
+    if (pos.search_aborted) return abortScore(side);
     for (Cell m = block != NONE16 ? block : front(moves); m != LIST_END;
          m = block != NONE16 ? LIST_END : moves.nodes[m].next) {
         // Every leaf counts against the budget, as a node of the exact
@@ -142,6 +157,9 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
             makeMove(pos, m, side);
             v = -searchNode(pos, 2, other, -beta, -alpha, false);
             unmakeMove(pos);
+        } else if (line_known && !onLine(line, m) && !madeThree(pos, side)) {
+            v = lostScore(pos);
+            unmakeLeaf(pos, m, side);
         } else if (threatened) {
             unmakeLeaf(pos, m, side);
             makeMove(pos, m, side);
