@@ -42,6 +42,12 @@ constexpr int EXTENSION_PLIES = 16;
 // three) is made in full and asked whether the VCF still stands; any other
 // quiet leaf leaves the line standing and is lost.
 constexpr int FRONTIER_VCF_DEPTH = 12;
+// At a frontier node whose static evaluation plus this margin cannot reach
+// alpha, the cells that are no key cell of either side are not tried: a
+// stone there makes no three or four and stops none, and on the bench
+// positions such a stone gains more than this over the static evaluation
+// about once in ten thousand leaves.
+constexpr Score FRONTIER_FUTILITY = 200;
 // The moves an inner node searches at most (the exact profile: 14).
 constexpr uint16_t NODE_MOVE_LIMIT = 20;
 // A new iteration starts only while less than this share of the budget is
@@ -139,8 +145,14 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
     VcfLine line;
     const bool line_known = threatened && followVcfLine(pos, other, FRONTIER_VCF_DEPTH, line);
     if (pos.search_aborted) return abortScore(side);
+    const Score futile = four || restricted || threatened ? SCORE_INF : strongEvaluate(pos, side) + FRONTIER_FUTILITY;
+    bool pruned = false;
     for (Cell m = block != NONE16 ? block : front(moves); m != LIST_END;
          m = block != NONE16 ? LIST_END : moves.nodes[m].next) {
+        if (futile <= alpha && pos.cell_masks[m] == 0) {
+            pruned = true;
+            continue;
+        }
         // Every leaf counts against the budget, as a node of the exact
         // profile does: a node limit then means the same for both.
         if (budgetGone(pos)) return abortScore(side);
@@ -182,7 +194,9 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
             }
         }
     }
-    if (best_move == NONE16) return lostScore(pos);
+    // The cells left out score at most futile, itself no more than alpha.
+    if (pruned && best < futile) best = futile;
+    if (best_move == NONE16) return pruned ? best : lostScore(pos);
     storeHash(pos, 1, best, best > alpha0 ? BOUND_EXACT : BOUND_UPPER, best_move);
     return best;
 }
