@@ -62,14 +62,17 @@ TEST(VcfLine, ListsTheFoursTheirBlocksAndTheLastFoursFiveCells) {
     EXPECT_EQ(differenceFrom(before), "");
     std::vector<Cell> got(line.cells, line.cells + line.count);
     std::vector<Cell> want = {m['p'], m['f'], m['q'], m['a'], m['b']};
+    ASSERT_EQ(line.block_count, 1);
+    EXPECT_EQ(line.blocks[0], m['f']);
     std::sort(got.begin(), got.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
 }
 
 // Every O stone on the line stops the VCF; every other one leaves it
-// standing unless it made O a three, as g does, whose four on a forced
-// block answers X's fours. Where the VCF fails no line is followed.
+// standing unless it made O a three near a block, as g does, whose four on
+// the forced block f answers X's fours. Where the VCF fails no line is
+// followed.
 TEST(VcfLine, StonesOffTheLineLeaveTheWinUnlessTheyMakeAThree) {
     const Marks m = setupDiagram(0, 15, four_three);
     VcfLine line;
@@ -80,7 +83,7 @@ TEST(VcfLine, StonesOffTheLineLeaveTheWinUnlessTheyMakeAThree) {
     for (const Cell c : cells) {
         SCOPED_TRACE(testing::Message() << "O on (" << c % 15 << "," << c / 15 << ")");
         makeMove(pos, c, 2);
-        const bool three = madeThree(2);
+        const bool three = madeThree(2) && nearBlock(pos, line, c);
         const bool wins = vcfWins(1);
         VcfLine after;
         const bool followed = followVcfLine(pos, 1, 12, after);

@@ -39,8 +39,8 @@ constexpr int LMR_DEEPER = 8;
 constexpr int EXTENSION_PLIES = 16;
 // At a frontier node where the other side, were it to move, would win by
 // VCF of this depth, a quiet leaf on that VCF's line (or one that makes a
-// three) is made in full and asked whether the VCF still stands; any other
-// quiet leaf leaves the line standing and is lost.
+// three near one of its blocks) is made in full and asked whether the VCF
+// still stands; any other quiet leaf leaves the line standing and is lost.
 constexpr int FRONTIER_VCF_DEPTH = 12;
 // At a frontier node whose static evaluation plus this margin cannot reach
 // alpha, the cells that are no key cell of either side are not tried: a
@@ -140,8 +140,8 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
     const bool threatened = vcfWins(pos, other);
     if (pos.search_aborted) return abortScore(side);
     // A threatened node asks the VCF again only after the quiet moves on
-    // its line: a stone elsewhere leaves the line standing, unless a block
-    // on it can turn that stone's three into a four.
+    // its line: a stone elsewhere leaves the line standing, unless it makes
+    // a three that a block on the line can turn into a four.
     VcfLine line;
     const bool line_known = threatened && followVcfLine(pos, other, FRONTIER_VCF_DEPTH, line);
     if (pos.search_aborted) return abortScore(side);
@@ -169,7 +169,7 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
             makeMove(pos, m, side);
             v = -searchNode(pos, 2, other, -beta, -alpha, false);
             unmakeMove(pos);
-        } else if (line_known && !onLine(line, m) && !madeThree(pos, side)) {
+        } else if (line_known && !onLine(line, m) && !(madeThree(pos, side) && nearBlock(pos, line, m))) {
             v = lostScore(pos);
             unmakeLeaf(pos, m, side);
         } else if (threatened) {

@@ -48,8 +48,18 @@ bool addRowEnds(const Position& pos, Cell cell, Colour colour, VcfLine& line) {
 
 }  // namespace
 
+bool nearBlock(const Position& pos, const VcfLine& line, Cell cell) {
+    const int x = cell % pos.size, y = cell / pos.size;
+    for (int i = 0; i < line.block_count; ++i) {
+        const int dx = line.blocks[i] % pos.size - x, dy = line.blocks[i] / pos.size - y;
+        const int ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+        if ((ax == 0 || ay == 0 || ax == ay) && ax <= 4 && ay <= 4) return true;
+    }
+    return false;
+}
+
 bool followVcfLine(Position& pos, Colour attacker, int depth, VcfLine& line) {
-    line.count = 0;
+    line.count = line.block_count = 0;
     if (isCaroRule(pos.rule)) return false;
     const Colour defender = opp(attacker);
     const BoardGeometry& geo = geometryFor(pos.size);
@@ -80,6 +90,8 @@ bool followVcfLine(Position& pos, Colour attacker, int depth, VcfLine& line) {
             break;
         }
         if (fives == 0) break;
+        if (line.block_count == VCF_LINE_CELLS) whole = false;
+        else line.blocks[line.block_count++] = block;
         if (fives >= 2 || (pos.rule == 4 && defender == pos.first_colour && isRenjuFoul(pos, block))) {
             found = true;
             break;

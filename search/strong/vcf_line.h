@@ -4,11 +4,13 @@
 
 #include "position/position.h"
 
-// Up to this many cells: six fours, their blocks and the last four's five cells.
+// Up to this many cells: six fours, their blocks and the last four's five
+// cells; the blocks (and a block Renju forbids) are listed again apart.
 constexpr int VCF_LINE_CELLS = 24;
 struct VcfLine {
-    int count;
+    int count, block_count;
     Cell cells[VCF_LINE_CELLS];
+    Cell blocks[VCF_LINE_CELLS];
 };
 
 // Follows the VCF of attacker (to move in the position reached by full
@@ -20,6 +22,10 @@ struct VcfLine {
 // are not all fours, caro's several blocks, or the budget ran out (then
 // pos.search_aborted is set).
 bool followVcfLine(Position& pos, Colour attacker, int depth, VcfLine& line);
+
+// Whether a stone on cell can share a row of five with one of the blocks:
+// only such a stone can give the other side a four on a block.
+bool nearBlock(const Position& pos, const VcfLine& line, Cell cell);
 
 inline bool onLine(const VcfLine& line, Cell cell) {
     for (int i = 0; i < line.count; ++i)
