@@ -41,6 +41,7 @@ constexpr int EXTENSION_PLIES = 16;
 // VCF of this depth, a quiet leaf on that VCF's line (or one that makes a
 // three near one of its blocks) is made in full and asked whether the VCF
 // still stands; any other quiet leaf leaves the line standing and is lost.
+// A VCF of the side to move itself, of the same depth, ends the node.
 constexpr int FRONTIER_VCF_DEPTH = 12;
 // At a frontier node whose static evaluation plus this margin cannot reach
 // alpha, the cells that are no key cell of either side are not tried: a
@@ -94,14 +95,19 @@ bool threatening(const Position& pos, Colour mover) {
     return d[FOUR] > 0 || d[OPEN_THREE_WIDE] > 0 || d[OPEN_THREE_NARROW] > 0;
 }
 
-// Whether colour, were it to move, wins by VCF in the position reached by
-// full makes. The threat searches stop at the stage's own deadline; one
-// that finds the budget spent abandons the stage.
+// The VCF search's score for colour, were it to move, in the position
+// reached by full makes (a win above WIN_THRESHOLD, first its first move).
+// The threat searches stop at the stage's own deadline; one that finds the
+// budget spent abandons the stage (and scores 0).
+Score vcfScore(Position& pos, Colour colour, Cell& first) {
+    const Score v = searchVcf(pos, FRONTIER_VCF_DEPTH, colour, colour, first, -SCORE_INF, SCORE_INF, true);
+    if (pos.threat_timed_out) pos.search_aborted = 1;
+    return pos.search_aborted ? 0 : v;
+}
+
 bool vcfWins(Position& pos, Colour colour) {
     Cell scratch = NONE16;
-    const Score v = searchVcf(pos, FRONTIER_VCF_DEPTH, colour, colour, scratch, -SCORE_INF, SCORE_INF, true);
-    if (pos.threat_timed_out) pos.search_aborted = 1;
-    return !pos.search_aborted && v > WIN_THRESHOLD;
+    return vcfScore(pos, colour, scratch) > WIN_THRESHOLD;
 }
 
 void noteKiller(int ply, Cell m) {
@@ -135,6 +141,16 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
     }
     // (A caro four that the board shows no win of leaves every candidate.)
     const CellList& moves = restricted && (replies.count > 0 || !caro_four) ? replies : pos.candidates;
+    // A VCF of the side to move ends the node before any leaf is made.
+    if (!four) {
+        Cell first = NONE16;
+        const Score won = vcfScore(pos, side, first);
+        if (pos.search_aborted) return abortScore(side);
+        if (won > WIN_THRESHOLD) {
+            storeHash(pos, 1, won, BOUND_EXACT, first);
+            return won;
+        }
+    }
     ComboCells combos;
     findComboCells(pos, side, combos);
     const bool threatened = vcfWins(pos, other);
