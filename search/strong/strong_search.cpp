@@ -14,6 +14,7 @@
 #include "search/strong/strong_evaluation.h"
 #include "search/strong/vcf_line.h"
 #include "threats/outcome.h"
+#include "threats/renju_foul.h"
 #include "threats/search_clock.h"
 #include "threats/threat_moves.h"
 #include "threats/vcf.h"
@@ -119,9 +120,23 @@ void noteKiller(int ply, Cell m) {
 
 Score searchNode(Position& pos, int depth, Colour side, Score alpha, Score beta, bool pv);
 
+// The block of the four the mover just made (a full make) when it is the
+// one answer and the four leads nowhere the frontier cares about: the mover
+// has no VCF there (the caller checked) and is not threatened by one. Else
+// NONE16, and the four is searched on.
+Cell fourAnswer(Position& pos, Colour mover, bool threatened) {
+    if (threatened || isCaroRule(pos.rule)) return NONE16;
+    const Cell block = firstFiveCell(pos, mover);
+    if (block == NONE16) return NONE16;
+    const Colour other = opp(mover);
+    if (pos.rule == 4 && other == pos.first_colour && isRenjuFoul(pos, block)) return NONE16;
+    return block;
+}
+
 // A node one ply above the leaves: every candidate is tried with a leaf
-// make, except that a four is followed by its block, searched with full
-// makes. Facing a four, only its block is tried.
+// make, except that a four is followed by its block: with no VCF for
+// either side the position after the block is scored, else it is searched
+// with full makes. Facing a four, only its block is tried.
 Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
     const Colour other = opp(side);
     Score best = -SCORE_INF;
@@ -183,7 +198,17 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
         } else if (pos.threat_counters[pos.ply][side - 1][FOUR] > 0 && pos.ply <= st.extension_ply) {
             unmakeLeaf(pos, m, side);
             makeMove(pos, m, side);
-            v = -searchNode(pos, 2, other, -beta, -alpha, false);
+            const Cell answer = fourAnswer(pos, side, threatened);
+            if (answer == NONE16) {
+                v = -searchNode(pos, 2, other, -beta, -alpha, false);
+            } else {
+                makeLeaf(pos, answer, other);
+                ++strong_nodes;
+                uint16_t after = 0;
+                const uint16_t r = checkOutcome(pos, side, after);
+                v = r != OUTCOME_NONE ? outcomeScore(r, side, after, pos.ply) : strongEvaluate(pos, side);
+                unmakeLeaf(pos, answer, other);
+            }
             unmakeMove(pos);
         } else if (line_known && !onLine(line, m) && !(madeThree(pos, side) && nearBlock(pos, line, m))) {
             v = lostScore(pos);
