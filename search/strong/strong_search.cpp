@@ -14,7 +14,9 @@
 #include "search/strong/strong_evaluation.h"
 #include "search/strong/strong_iteration.h"
 #include "search/strong/strong_threads.h"
+#include "search/strong/vcf_line.h"
 #include "threats/outcome.h"
+#include "threats/renju_foul.h"
 #include "threats/search_clock.h"
 #include "threats/threat_moves.h"
 #include "threats/vcf.h"
@@ -39,9 +41,17 @@ constexpr int LMR_DEEPER = 8;
 // iteration's depth.
 constexpr int EXTENSION_PLIES = 16;
 // At a frontier node where the other side, were it to move, would win by
-// VCF of this depth, every quiet leaf is made in full and asked whether that
-// VCF still stands.
+// VCF of this depth, a quiet leaf on that VCF's line (or one that makes a
+// three near one of its blocks) is made in full and asked whether the VCF
+// still stands; any other quiet leaf leaves the line standing and is lost.
+// A VCF of the side to move itself, of the same depth, ends the node.
 constexpr int FRONTIER_VCF_DEPTH = 12;
+// At a frontier node whose static evaluation plus this margin cannot reach
+// alpha, the cells that are no key cell of either side are not tried: a
+// stone there makes no three or four and stops none, and on the bench
+// positions such a stone gains more than this over the static evaluation
+// about once in ten thousand leaves.
+constexpr Score FRONTIER_FUTILITY = 200;
 // The moves an inner node searches at most (the exact profile: 14).
 constexpr uint16_t NODE_MOVE_LIMIT = 20;
 // A new iteration starts only while less than this share of the budget is
@@ -76,20 +86,32 @@ Score lostScore(const Position& pos) { return -WIN_SCORE + pos.ply + 4; }
 
 bool liveThree(const int8_t* counters) { return counters[OPEN_THREE_WIDE] + counters[OPEN_THREE_NARROW] > 0; }
 
+// Whether the last stone made the mover a three, live or closed: a block
+// played later in the other side's VCF may turn it into a four.
+bool madeThree(const Position& pos, Colour mover) {
+    const int8_t* d = pos.last_move_delta[mover - 1];
+    return d[OPEN_THREE_WIDE] > 0 || d[OPEN_THREE_NARROW] > 0 || d[CLOSED_THREE] > 0;
+}
+
 // A move that made a four or a live three for the mover is never reduced.
 bool threatening(const Position& pos, Colour mover) {
     const int8_t* d = pos.last_move_delta[mover - 1];
     return d[FOUR] > 0 || d[OPEN_THREE_WIDE] > 0 || d[OPEN_THREE_NARROW] > 0;
 }
 
-// Whether colour, were it to move, wins by VCF in the position reached by
-// full makes. The threat searches stop at the stage's own deadline; one
-// that finds the budget spent abandons the stage.
+// The VCF search's score for colour, were it to move, in the position
+// reached by full makes (a win above WIN_THRESHOLD, first its first move).
+// The threat searches stop at the stage's own deadline; one that finds the
+// budget spent abandons the stage (and scores 0).
+Score vcfScore(Position& pos, Colour colour, Cell& first) {
+    const Score v = searchVcf(pos, FRONTIER_VCF_DEPTH, colour, colour, first, -SCORE_INF, SCORE_INF, true);
+    if (pos.threat_timed_out) pos.search_aborted = 1;
+    return pos.search_aborted ? 0 : v;
+}
+
 bool vcfWins(Position& pos, Colour colour) {
     Cell scratch = NONE16;
-    const Score v = searchVcf(pos, FRONTIER_VCF_DEPTH, colour, colour, scratch, -SCORE_INF, SCORE_INF, true);
-    if (pos.threat_timed_out) pos.search_aborted = 1;
-    return !pos.search_aborted && v > WIN_THRESHOLD;
+    return vcfScore(pos, colour, scratch) > WIN_THRESHOLD;
 }
 
 void noteKiller(int ply, Cell m) {
@@ -101,9 +123,23 @@ void noteKiller(int ply, Cell m) {
 
 Score searchNode(Position& pos, int depth, Colour side, Score alpha, Score beta, bool pv);
 
+// The block of the four the mover just made (a full make) when it is the
+// one answer and the four leads nowhere the frontier cares about: the mover
+// has no VCF there (the caller checked) and is not threatened by one. Else
+// NONE16, and the four is searched on.
+Cell fourAnswer(Position& pos, Colour mover, bool threatened) {
+    if (threatened || isCaroRule(pos.rule)) return NONE16;
+    const Cell block = firstFiveCell(pos, mover);
+    if (block == NONE16) return NONE16;
+    const Colour other = opp(mover);
+    if (pos.rule == 4 && other == pos.first_colour && isRenjuFoul(pos, block)) return NONE16;
+    return block;
+}
+
 // A node one ply above the leaves: every candidate is tried with a leaf
-// make, except that a four is followed by its block, searched with full
-// makes. Facing a four, only its block is tried.
+// make, except that a four is followed by its block: with no VCF for
+// either side the position after the block is scored, else it is searched
+// with full makes. Facing a four, only its block is tried.
 Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
     const Colour other = opp(side);
     Score best = -SCORE_INF;
@@ -123,12 +159,34 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
     }
     // (A caro four that the board shows no win of leaves every candidate.)
     const CellList& moves = restricted && (replies.count > 0 || !caro_four) ? replies : pos.candidates;
+    // A VCF of the side to move ends the node before any leaf is made.
+    if (!four) {
+        Cell first = NONE16;
+        const Score won = vcfScore(pos, side, first);
+        if (pos.search_aborted) return abortScore(side);
+        if (won > WIN_THRESHOLD) {
+            storeHash(pos, 1, won, BOUND_EXACT, first);
+            return won;
+        }
+    }
     ComboCells combos;
     findComboCells(pos, side, combos);
     const bool threatened = vcfWins(pos, other);
     if (pos.search_aborted) return abortScore(side);
+    // A threatened node asks the VCF again only after the quiet moves on
+    // its line: a stone elsewhere leaves the line standing, unless it makes
+    // a three that a block on the line can turn into a four.
+    VcfLine line;
+    const bool line_known = threatened && followVcfLine(pos, other, FRONTIER_VCF_DEPTH, line);
+    if (pos.search_aborted) return abortScore(side);
+    const Score futile = four || restricted || threatened ? SCORE_INF : strongEvaluate(pos, side) + FRONTIER_FUTILITY;
+    bool pruned = false;
     for (Cell m = block != NONE16 ? block : front(moves); m != LIST_END;
          m = block != NONE16 ? LIST_END : moves.nodes[m].next) {
+        if (futile <= alpha && pos.cell_masks[m] == 0) {
+            pruned = true;
+            continue;
+        }
         // Every leaf counts against the budget, as a node of the exact
         // profile does: a node limit then means the same for both.
         if (budgetGone(pos)) return abortScore(side);
@@ -143,8 +201,21 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
         } else if (pos.threat_counters[pos.ply][side - 1][FOUR] > 0 && pos.ply <= st.extension_ply) {
             unmakeLeaf(pos, m, side);
             makeMove(pos, m, side);
-            v = -searchNode(pos, 2, other, -beta, -alpha, false);
+            const Cell answer = fourAnswer(pos, side, threatened);
+            if (answer == NONE16) {
+                v = -searchNode(pos, 2, other, -beta, -alpha, false);
+            } else {
+                makeLeaf(pos, answer, other);
+                ++strong_nodes;
+                uint16_t after = 0;
+                const uint16_t r = checkOutcome(pos, side, after);
+                v = r != OUTCOME_NONE ? outcomeScore(r, side, after, pos.ply) : strongEvaluate(pos, side);
+                unmakeLeaf(pos, answer, other);
+            }
             unmakeMove(pos);
+        } else if (line_known && !onLine(line, m) && !(madeThree(pos, side) && nearBlock(pos, line, m))) {
+            v = lostScore(pos);
+            unmakeLeaf(pos, m, side);
         } else if (threatened) {
             unmakeLeaf(pos, m, side);
             makeMove(pos, m, side);
@@ -167,7 +238,9 @@ Score searchFrontier(Position& pos, Colour side, Score alpha, Score beta) {
             }
         }
     }
-    if (best_move == NONE16) return lostScore(pos);
+    // The cells left out score at most futile, itself no more than alpha.
+    if (pruned && best < futile) best = futile;
+    if (best_move == NONE16) return pruned ? best : lostScore(pos);
     storeHash(pos, 1, best, best > alpha0 ? BOUND_EXACT : BOUND_UPPER, best_move);
     return best;
 }
