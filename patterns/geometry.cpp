@@ -22,10 +22,7 @@ void fillMap(int16_t (&map)[SIDE][SIDE], int n) {
 }
 
 // Reads the padded map of size n at (x + dx, y + dy); 0xFFFF off the board.
-uint16_t mapAt(int n, int x, int y) {
-    const int16_t v = n == 15 ? cell_map_15[y + 4][x + 4] : cell_map_20[y + 4][x + 4];
-    return static_cast<uint16_t>(v);
-}
+uint16_t mapAt(int n, int x, int y) { return static_cast<uint16_t>(boardCellAt(static_cast<uint16_t>(n), x, y)); }
 
 void buildFor(BoardGeometry& geo, int n) {
     std::memset(geo.star4_within3, 0, sizeof geo.star4_within3);

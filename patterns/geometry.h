@@ -72,6 +72,12 @@ constexpr int CELL_MAP_20_SIDE = 28;
 extern int16_t cell_map_15[CELL_MAP_15_SIDE][CELL_MAP_15_SIDE];
 extern int16_t cell_map_20[CELL_MAP_20_SIDE][CELL_MAP_20_SIDE];
 
+// The cell at x, y on a board of side size, or -1 off the board (up to four
+// steps off).
+inline int boardCellAt(uint16_t size, int x, int y) {
+    return size == 20 ? cell_map_20[y + 4][x + 4] : cell_map_15[y + 4][x + 4];
+}
+
 void buildCellMaps();
 void buildNeighbourTables();
 

@@ -198,10 +198,9 @@ Cell decide(Position& pos) {
     if (pos.ply == 0) return pos.size == 20 ? 210 : 112;
     // 3. A five, the block of an open four, or an open four of our own.
     if (findForcedMove(pos, engine)) return front(list);
-    // The threat stages below are shared out among the threads, but a node
-    // limit must count the nodes in one order to be repeatable: then one
-    // thread does them all. The helpers are woken now, to be up by then.
-    const uint32_t threads = limits.max_nodes > 0 ? 1 : limits.threads;
+    // The threat stages below are shared out among the threads (one under a
+    // node limit). The helpers are woken now, to be up by then.
+    const uint32_t threads = searchThreads();
     if (threads > 1) wakeSearchThreads();
     // 4. The root moves, best first; a lone reply needs no search. The two-ply
     // ordering takes milliseconds on a crowded board: when the manager's own

@@ -17,7 +17,7 @@ constexpr double UNTIL_STOPPED = 1e9;
 
 // The exact profile's deepening of list for side.
 void ponderExact(Position& pos, CellList& list, Colour side) {
-    const uint32_t threads = limits.max_nodes > 0 ? 1 : limits.threads;
+    const uint32_t threads = searchThreads();
     static ParallelSearch parallel;
     int d = params.start_depth;
     const bool helped =

@@ -54,5 +54,9 @@ struct SearchLimits {
 
 extern SearchLimits limits;
 
+// The threads a search may use: a node limit must count the nodes in one
+// order to be repeatable, so under one a single thread does them all.
+inline uint32_t searchThreads() { return limits.max_nodes > 0 ? 1 : limits.threads; }
+
 // The engine's own parameters, as every match starts with them.
 void loadDefaultParams();

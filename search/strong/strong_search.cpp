@@ -419,7 +419,7 @@ Cell deepen(Position& pos, double time_budget, int last_depth, bool speak) {
     // With threads the helpers search beside this thread (strong_threads.h);
     // a node limit keeps the search on this one.
     static ParallelSearch parallel;
-    const uint32_t threads = limits.max_nodes > 0 ? 1 : limits.threads;
+    const uint32_t threads = searchThreads();
     const bool helped = threads > 1 && startStrongHelpers(parallel, pos, threads, strongFirstDepth(last_depth), last_depth, time_budget);
     for (int depth = strongFirstDepth(last_depth); depth <= last_depth; ++depth) {
         if (helped) noteMainDepth(parallel, depth);

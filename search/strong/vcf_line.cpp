@@ -18,11 +18,6 @@ bool addCell(VcfLine& line, Cell cell) {
     return true;
 }
 
-// The cell at x, y, or -1 off the board (up to four steps off).
-int cellAt(const Position& pos, int x, int y) {
-    return pos.size == 20 ? cell_map_20[y + 4][x + 4] : cell_map_15[y + 4][x + 4];
-}
-
 // The empty ends of the rows of four or more through cell (an open four's
 // two five cells, which the key-cell masks do not mark).
 bool addRowEnds(const Position& pos, Cell cell, Colour colour, VcfLine& line) {
@@ -30,17 +25,14 @@ bool addRowEnds(const Position& pos, Cell cell, Colour colour, VcfLine& line) {
     const int x = cell % pos.size, y = cell / pos.size;
     bool whole = true;
     for (const auto& s : STEPS) {
+        // The cell k steps along the row (-1 off the board).
+        const auto along = [&](int k) { return boardCellAt(pos.size, x + k * s[0], y + k * s[1]); };
+        const auto own = [&](int k) { return along(k) >= 0 && pos.board[along(k)] == colour; };
         int lo = 0, hi = 0;
-        while (lo < 4 && cellAt(pos, x - (lo + 1) * s[0], y - (lo + 1) * s[1]) >= 0 &&
-               pos.board[cellAt(pos, x - (lo + 1) * s[0], y - (lo + 1) * s[1])] == colour)
-            ++lo;
-        while (hi < 4 && cellAt(pos, x + (hi + 1) * s[0], y + (hi + 1) * s[1]) >= 0 &&
-               pos.board[cellAt(pos, x + (hi + 1) * s[0], y + (hi + 1) * s[1])] == colour)
-            ++hi;
+        while (lo < 4 && own(-(lo + 1))) ++lo;
+        while (hi < 4 && own(hi + 1)) ++hi;
         if (lo + hi + 1 < 4) continue;
-        const int ends[2] = {cellAt(pos, x - (lo + 1) * s[0], y - (lo + 1) * s[1]),
-                             cellAt(pos, x + (hi + 1) * s[0], y + (hi + 1) * s[1])};
-        for (const int e : ends)
+        for (const int e : {along(-(lo + 1)), along(hi + 1)})
             if (e >= 0 && pos.board[e] == 0) whole = whole && addCell(line, static_cast<Cell>(e));
     }
     return whole;
