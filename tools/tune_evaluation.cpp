@@ -2,7 +2,8 @@
 // logistic regression of each game's result on the evaluation's terms in
 // the positions of the game.
 //
-//   tune_evaluation [--rule R] [--size S] [--lambda L] [--steps N] [--holdout K] RECORD...
+//   tune_evaluation [--rule R] [--size S] [--lambda L] [--steps N] [--holdout K] [--from T]
+//                   [--search D [--siblings K]] RECORD...
 //
 // A RECORD is the output of match_runner --record (any engines, any limits;
 // the summary line gives the board and the rule). Every position after a
@@ -21,8 +22,19 @@
 // table measured in units of S / 10 (--lambda, 0.001): terms that the games
 // rarely show stay near where they were. Every K-th game (--holdout, 5) is
 // kept out of the fit and its loss printed before and after, so that a fit
-// that only learns its own games shows. Prints the fitted table in the form
-// of search/strong/strong_weights.h.
+// that only learns its own games shows. --from T fits only the terms from
+// index T on and keeps the others as the table has them: a new term is
+// then weighed against the table the search was measured with. Prints the
+// fitted table in the form of search/strong/strong_weights.h.
+//
+// --search D fits the terms to what the strong search says instead of to
+// the games' results: each position's target is the score of a strong
+// search of depth D from it (the current table at its leaves), as a
+// probability under the scale S; a proven win or loss is 1 or 0. The
+// static evaluation is then asked to say what the search below it would.
+// --siblings K adds, at every position of a game, the positions after K
+// other candidates of the mover, spread over the list, with their searched
+// targets: the search's leaves are mostly such positions.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,10 +49,14 @@
 #include "patterns/move_making.h"
 #include "position/position.h"
 #include "protocol/match_settings.h"
+#include "search/hash_table.h"
+#include "search/move_generation.h"
 #include "search/search_settings.h"
 #include "search/strong/strong_evaluation.h"
+#include "search/strong/strong_iteration.h"
 #include "search/strong/strong_weights.h"
 #include "threats/outcome.h"
+#include "threats/search_clock.h"
 
 static Position tool_position;
 static Position& pos = tool_position;
@@ -58,7 +74,40 @@ struct Sample {
     int16_t f[STRONG_FEATURES];
     float result;  // for the side to move
     bool held_out;
+    bool played;     // the position of a game, not of a stone the game did not play
+    Score searched;  // the search's score for the side to move (--search)
 };
+
+// Nodes a --search target may take at most: a position where the search
+// explodes keeps the score of its last finished iteration.
+constexpr uint64_t SEARCH_NODE_LIMIT = 200000;
+
+// The strong search's score of the position for side, to move there, at
+// depth (the root moves as an inner node lists them).
+Score searchedScore(Position& p, Colour side, int depth) {
+    params.engine_colour = side;
+    params.node_move_limit = 20;
+    generateMoves(p, side);
+    Cell root[MAX_CELLS];
+    int count = 0;
+    FOR_EACH_CELL(m, p.move_list[p.ply]) root[count++] = m;
+    if (count == 0) return 0;
+    clearHashTable();
+    p.nodes = 0;
+    p.node_limit = SEARCH_NODE_LIMIT;
+    beginStrongThread(p, side, NO_DEADLINE);
+    Score last = 0;
+    for (int d = strongFirstDepth(depth); d <= depth; ++d) {
+        const RootOutcome r = strongIteration(p, root, count, d, last);
+        if (p.search_aborted) break;
+        last = r.score;
+        if (r.move != NONE16) bringToFront(root, count, r.move);
+        if (last > WIN_THRESHOLD || last < -WIN_THRESHOLD) break;
+    }
+    p.node_limit = UINT64_MAX;
+    armThreatDeadline(p, NO_DEADLINE);
+    return last;
+}
 
 // "x,y x,y ..." into cells; false on anything else.
 bool parseMoves(const std::string& text, int size, std::vector<Cell>& out) {
@@ -123,23 +172,46 @@ void prepareBoard(uint16_t rule, uint16_t size) {
     resetGame(pos, rule, size);
 }
 
-void gameSamples(const Game& g, bool held_out, std::vector<Sample>& out) {
+// The sample after side's stone on m (made and taken back here), unless the
+// outcome test decides that position.
+void addSample(Cell m, Colour side, const ComboCells& combos, float result, bool held_out, bool played,
+               int search_depth, std::vector<Sample>& out) {
+    const Colour other = opp(side);
+    makeMove(pos, m, side);
+    uint16_t distance = 0;
+    if (checkOutcome(pos, other, distance) == OUTCOME_NONE) {
+        Sample s;
+        strongFeatures(pos, other, &combos, m, s.f);
+        s.result = result;
+        s.held_out = held_out;
+        s.played = played;
+        s.searched = search_depth > 0 ? searchedScore(pos, other, search_depth) : 0;
+        out.push_back(s);
+    }
+    unmakeMove(pos);
+}
+
+void gameSamples(const Game& g, bool held_out, int search_depth, int siblings, std::vector<Sample>& out) {
     prepareBoard(g.rule, g.size);
     for (size_t i = 0; i < g.moves.size(); ++i) {
         const Colour side = i % 2 == 0 ? 1 : 2, other = opp(side);
         const Cell m = g.moves[i];
         if (pos.board[m] != 0) return;  // not a game of this board
-        ComboCells combos;
-        findComboCells(pos, side, combos);
+        if (static_cast<int>(i) + 1 >= g.opening_stones) {
+            ComboCells combos;
+            findComboCells(pos, side, combos);
+            // Stones the game did not play, spread over the candidates: the
+            // positions the search's leaves see, most of them after a move
+            // no player would choose.
+            std::vector<Cell> cells;
+            if (siblings > 0) FOR_EACH_CELL(c, pos.candidates) if (c != m) cells.push_back(c);
+            const size_t n = std::min(cells.size(), static_cast<size_t>(siblings));
+            for (size_t k = 0; k < n; ++k)
+                addSample(cells[k * cells.size() / n], side, combos, 0.5f, held_out, false, search_depth, out);
+            const float result = g.winner == 0 ? 0.5f : g.winner == other ? 1.0f : 0.0f;
+            addSample(m, side, combos, result, held_out, true, search_depth, out);
+        }
         makeMove(pos, m, side);
-        if (static_cast<int>(i) + 1 < g.opening_stones) continue;
-        uint16_t distance = 0;
-        if (checkOutcome(pos, other, distance) != OUTCOME_NONE) continue;
-        Sample s;
-        strongFeatures(pos, other, &combos, m, s.f);
-        s.result = g.winner == 0 ? 0.5f : g.winner == other ? 1.0f : 0.0f;
-        s.held_out = held_out;
-        out.push_back(s);
     }
 }
 
@@ -178,7 +250,7 @@ double fitScale(const std::vector<Sample>& samples, const double* w) {
 }
 
 void fitWeights(const std::vector<Sample>& samples, const double* w0, double scale, double lambda, int steps,
-                double* w) {
+                int from, double* w) {
     double m[STRONG_FEATURES] = {}, v[STRONG_FEATURES] = {};
     const double unit = scale / 10, rate = scale / 200;
     long n = 0;
@@ -190,7 +262,7 @@ void fitWeights(const std::vector<Sample>& samples, const double* w0, double sca
             const double err = sigmoid(dot(w, s.f) / scale) - s.result;
             for (int i = 0; i < STRONG_FEATURES; ++i) grad[i] += err * s.f[i];
         }
-        for (int i = 0; i < STRONG_FEATURES; ++i) {
+        for (int i = from; i < STRONG_FEATURES; ++i) {
             const double d = (w[i] - w0[i]) / unit;
             const double gi = grad[i] / (scale * static_cast<double>(n)) + 2 * lambda * d / unit;
             m[i] = 0.9 * m[i] + 0.1 * gi;
@@ -222,7 +294,7 @@ bool numberArg(const char* text, double& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rule = -1, size = 0, holdout = 5, steps = 2000;
+    int rule = -1, size = 0, holdout = 5, steps = 2000, from = 0, search_depth = 0, siblings = 0;
     double lambda = 0.001;
     std::vector<Game> games;
     for (int i = 1; i < argc; ++i) {
@@ -234,20 +306,26 @@ int main(int argc, char** argv) {
         else if (a == "--lambda" && has_value) lambda = value, ++i;
         else if (a == "--steps" && has_value) steps = static_cast<int>(value), ++i;
         else if (a == "--holdout" && has_value && value >= 2) holdout = static_cast<int>(value), ++i;
+        else if (a == "--search" && has_value && value >= 1 && value <= 20) search_depth = static_cast<int>(value), ++i;
+        else if (a == "--siblings" && has_value && value >= 0) siblings = static_cast<int>(value), ++i;
+        else if (a == "--from" && has_value && value >= 0 && value < static_cast<double>(STRONG_FEATURES)) from = static_cast<int>(value), ++i;
         else if (a.rfind("--", 0) == 0) {
             std::fprintf(stderr,
-                         "usage: tune_evaluation [--rule R] [--size S] [--lambda L] [--steps N] [--holdout K] RECORD...\n");
+                         "usage: tune_evaluation [--rule R] [--size S] [--lambda L] [--steps N] [--holdout K] [--from T] "
+                         "[--search D [--siblings K]] RECORD...\n");
             return 2;
         } else if (!readRecord(argv[i], games)) {
             std::fprintf(stderr, "cannot read a record from %s\n", argv[i]);
             return 2;
         }
     }
+    // A small table: each target's search starts from an empty one.
+    if (search_depth > 0) resizeHashTable(size_t{4} << 20);
     std::vector<Sample> samples;
     int used = 0;
     for (const Game& g : games) {
         if ((rule >= 0 && g.rule != rule) || (size != 0 && g.size != size)) continue;
-        gameSamples(g, used % holdout == holdout - 1, samples);
+        gameSamples(g, used % holdout == holdout - 1, search_depth, search_depth > 0 ? siblings : 0, samples);
         ++used;
     }
     if (samples.empty()) {
@@ -256,11 +334,24 @@ int main(int argc, char** argv) {
     }
     double w0[STRONG_FEATURES], w[STRONG_FEATURES];
     for (int i = 0; i < STRONG_FEATURES; ++i) w0[i] = w[i] = STRONG_WEIGHTS[i];
-    const double scale = fitScale(samples, w0);
+    // The scale from the games' results alone: a stone the game did not
+    // play has none.
+    std::vector<Sample> played;
+    for (const Sample& s : samples)
+        if (s.played) played.push_back(s);
+    const double scale = fitScale(played, w0);
     std::printf("%d games, %zu positions; scale %.0f\n", used, samples.size(), scale);
+    if (search_depth > 0) {
+        // The search's scores as the targets, under the scale the results gave.
+        for (Sample& s : samples)
+            s.result = s.searched > WIN_THRESHOLD    ? 1.0f
+                       : s.searched < -WIN_THRESHOLD ? 0.0f
+                                                     : static_cast<float>(sigmoid(s.searched / scale));
+        std::printf("targets: strong search of depth %d\n", search_depth);
+    }
     std::printf("current table: loss %.5f fitted, %.5f held out\n", loss(samples, w0, scale, false),
                 loss(samples, w0, scale, true));
-    fitWeights(samples, w0, scale, lambda, steps, w);
+    fitWeights(samples, w0, scale, lambda, steps, from, w);
     std::printf("fitted table:  loss %.5f fitted, %.5f held out\n", loss(samples, w, scale, false),
                 loss(samples, w, scale, true));
     printTable(w);
