@@ -2,7 +2,7 @@
 // of each board and rule, grown by the engine's own two-ply choice of move.
 //
 //   search_bench [--sound-threats 0|1 (1)] [--long] [--runs N (3)] [--depth D (8)] [--budgets S,S.. (0.1,1)]
-//                [--threads T,T.. (1)] [--openings DIR] [--profile 0|1 (0)]
+//                [--threads T,T.. (1)] [--to-depth D (0: none)] [--openings DIR] [--profile 0|1 (0)]
 //
 // Prints, with medians over the runs:
 // - the node count of a fixed-depth root search per position (hash table
@@ -15,12 +15,19 @@
 //   time it took to answer, against its budget;
 // - with --threads, the budgets' part again for each thread count (INFO
 //   thread_num), with the nodes per second of all threads together and
-//   their ratio to the first count's.
+//   their ratio to the first count's;
+// - with --to-depth, for each thread count, the time a decision takes to
+//   finish the iteration of depth D (INFO max_depth D, no time limit) on each
+//   position, their total and its ratio to the first count's, and the
+//   geometric mean of the positions' ratios (those that take the first count
+//   50 ms or more): what the threads gain in depth, which a node rate does
+//   not tell.
 // With --profile 1 the same for the strong search profile: its fixed-depth
 // search is its iterative deepening up to that depth (a node is one node of
 // its search), and its signature is printed as "Strong bench: N".
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -241,6 +248,47 @@ std::vector<double> numberList(const char* p) {
     return list;
 }
 
+// For each thread count, the median over the runs of the time a decision
+// takes to finish depth, per position, and their total and ratios against
+// the first count's.
+void reportTimeToDepth(const std::vector<BenchPosition>& suite, const std::vector<double>& thread_counts, int depth,
+                       int runs) {
+    limits.max_depth = static_cast<uint32_t>(depth);
+    double first_total = 0.0;
+    std::vector<double> first_took;
+    for (size_t t = 0; t < thread_counts.size(); ++t) {
+        const uint32_t threads = prepareSearchThreads(static_cast<uint32_t>(thread_counts[t]));
+        limits.threads = threads;
+        std::printf("\n%u thread%s, to depth %d: seconds (median over runs), depth reached\n", threads,
+                    threads == 1 ? "" : "s", depth);
+        double total = 0.0, log_ratios = 0.0;
+        int ratios = 0;
+        for (size_t i = 0; i < suite.size(); ++i) {
+            const BenchPosition& p = suite[i];
+            std::vector<double> took, reached;
+            for (int r = 0; r < runs; ++r) {
+                const TimedAnswer a = decideWithin(p, 1000.0);
+                took.push_back(a.answer_seconds);
+                reached.push_back(a.depth);
+            }
+            total += median(took);
+            if (t == 0) first_took.push_back(median(took));
+            if (t > 0 && first_took[i] >= 0.05 && median(took) > 0) {
+                log_ratios += std::log(first_took[i] / median(took));
+                ++ratios;
+            }
+            std::printf("  %-52s %7.3f   %4.1f\n", p.name.c_str(), median(took), median(reached));
+        }
+        std::printf("total %.3f s", total);
+        if (t == 0) first_total = total;
+        if (t > 0 && total > 0)
+            std::printf(", %.2f x faster than %g thread(s); geometric mean of the positions' ratios %.2f",
+                        first_total / total, thread_counts[0], ratios > 0 ? std::exp(log_ratios / ratios) : 0.0);
+        std::printf("\n");
+    }
+    limits.max_depth = 0;
+}
+
 std::string defaultOpeningsDir() {
     std::string here = __FILE__;  // .../bench/search_bench.cpp
     for (int up = 0; up < 2; ++up) here = here.substr(0, here.find_last_of('/'));
@@ -255,6 +303,7 @@ int main(int argc, char** argv) {
     std::string dir = defaultOpeningsDir();
     std::vector<double> budgets = {0.1, 1.0};
     std::vector<double> thread_counts = {1};
+    int to_depth = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--sound-threats") == 0 && i + 1 < argc)
             limits.sound_threats = std::atoi(argv[++i]) != 0;
@@ -268,6 +317,8 @@ int main(int argc, char** argv) {
             budgets = numberList(argv[++i]);
         else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
             thread_counts = numberList(argv[++i]);
+        else if (std::strcmp(argv[i], "--to-depth") == 0 && i + 1 < argc)
+            to_depth = std::max(0, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--openings") == 0 && i + 1 < argc)
             dir = argv[++i];
         else if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc)
@@ -275,7 +326,7 @@ int main(int argc, char** argv) {
         else {
             std::fprintf(stderr,
                          "usage: %s [--sound-threats 0|1] [--long] [--runs N] [--depth D] [--budgets S,S..] [--threads T,T..] "
-                         "[--openings DIR] [--profile 0|1]\n",
+                         "[--to-depth D] [--openings DIR] [--profile 0|1]\n",
                          argv[0]);
             return 2;
         }
@@ -362,6 +413,7 @@ int main(int argc, char** argv) {
                 std::printf("nodes/s %.2f x those of %g thread(s)\n", rate / first_rate[b], thread_counts[0]);
         }
     }
+    if (to_depth > 0) reportTimeToDepth(suite, thread_counts, to_depth, runs);
     limits.threads = prepareSearchThreads(1);
 
     std::printf("\n%s: %llu\n", strong_profile ? "Strong bench" : "Bench", static_cast<unsigned long long>(fixed[0].total));

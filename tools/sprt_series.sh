@@ -11,6 +11,8 @@
 #                       20 0, 20 1)
 #   --turn MS           timeout_turn (500); --match MS timeout_match (0: none)
 #   --nodes N           INFO max_node N for both engines
+#   --threads N[,M]     INFO thread_num N for both engines, or N for A and M
+#                       for B (each game then takes that many cores an engine)
 #   --first-mover-names A|B|AB|none
 #                       the engines that name colours by the first mover in
 #                       their messages (AB, as this engine does by default;
@@ -37,6 +39,7 @@ sets=()
 turn=500
 match=0
 nodes=0
+threads=""
 info_a=""
 info_b=""
 first_mover_names=AB
@@ -56,6 +59,7 @@ while [ $# -gt 0 ]; do
     --turn) turn=$2; shift 2 ;;
     --match) match=$2; shift 2 ;;
     --nodes) nodes=$2; shift 2 ;;
+    --threads) threads=$2; shift 2 ;;
     --info-a) info_a=$2; shift 2 ;;
     --info-b) info_b=$2; shift 2 ;;
     --first-mover-names) first_mover_names=$2; shift 2 ;;
@@ -97,6 +101,7 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$tmp"' EXIT
 
 extra=()
 [ "$nodes" -gt 0 ] && extra+=(--nodes "$nodes")
+[ -n "$threads" ] && extra+=(--threads "$threads")
 [ -n "$info_a" ] && extra+=(--info-a "$info_a")
 [ -n "$info_b" ] && extra+=(--info-b "$info_b")
 
