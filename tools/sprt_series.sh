@@ -22,6 +22,8 @@
 #   --elo0 E0 --elo1 E1 the hypotheses, A's Elo over B's (0 and 20)
 #   --alpha A --beta B  the test's error rates (0.05 each)
 #   --games N           stop after N games whatever the test says (400)
+#   --from K            start from pair K (0), so that a second series plays
+#                       the openings after those of a first one
 #   --fixed             play --games games, the test only reported
 #   --jobs N            pairs played at once (4)
 #   --build DIR         where match_runner and sprt are (build/)
@@ -48,6 +50,7 @@ elo1=20
 alpha=0.05
 beta=0.05
 games=400
+from=0
 fixed=""
 jobs_max=4
 build="$root/build"
@@ -68,6 +71,7 @@ while [ $# -gt 0 ]; do
     --alpha) alpha=$2; shift 2 ;;
     --beta) beta=$2; shift 2 ;;
     --games) games=$2; shift 2 ;;
+    --from) from=$2; shift 2 ;;
     --fixed) fixed=1; shift ;;
     --jobs) jobs_max=$2; shift 2 ;;
     --build) build=$(realpath -m "$2"); shift 2 ;;
@@ -110,7 +114,7 @@ names=()
 
 # Pair k: set k mod |sets|, that set's opening (k div |sets|) mod count + 1.
 playPair() {  # K
-  local k=$1 n=${#sets[@]} size rule
+  local k=$(($1 + from)) n=${#sets[@]} size rule
   read -r size rule <<<"${sets[$((k % n))]}"
   local count=${counts[$((k % n))]}
   local opening=$(( (k / n) % count + 1 ))
