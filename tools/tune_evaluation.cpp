@@ -86,7 +86,7 @@ constexpr uint64_t SEARCH_NODE_LIMIT = 200000;
 // depth (the root moves as an inner node lists them).
 Score searchedScore(Position& p, Colour side, int depth) {
     params.engine_colour = side;
-    params.node_move_limit = 20;
+    params.node_move_limit = STRONG_NODE_MOVE_LIMIT;
     generateMoves(p, side);
     Cell root[MAX_CELLS];
     int count = 0;

@@ -5,6 +5,10 @@
 
 #include "position/position.h"
 
+// The moves an inner node of the strong search lists at most (the exact
+// profile: 14): params.node_move_limit while a strong search runs.
+constexpr uint16_t STRONG_NODE_MOVE_LIMIT = 20;
+
 struct RootOutcome {
     Score score;
     Cell move;  // the best move searched to the end, NONE16 when none was

@@ -52,8 +52,6 @@ constexpr int FRONTIER_VCF_DEPTH = 12;
 // positions such a stone gains more than this over the static evaluation
 // about once in ten thousand leaves.
 constexpr Score FRONTIER_FUTILITY = 200;
-// The moves an inner node searches at most (the exact profile: 14).
-constexpr uint16_t NODE_MOVE_LIMIT = 20;
 // A new iteration starts only while less than this share of the budget is
 // spent.
 constexpr double NEXT_ITERATION_SHARE = 0.7;
@@ -409,7 +407,7 @@ Cell deepen(Position& pos, double time_budget, int last_depth, bool speak) {
 
     // The strong search keeps its own number of moves at a node.
     const uint16_t node_move_limit = params.node_move_limit;
-    params.node_move_limit = NODE_MOVE_LIMIT;
+    params.node_move_limit = STRONG_NODE_MOVE_LIMIT;
     Cell root[MAX_CELLS];
     int count = 0;
     FOR_EACH_CELL(m, pos.move_list[pos.ply]) root[count++] = m;
